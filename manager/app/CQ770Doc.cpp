@@ -1,7 +1,7 @@
-#include "CQ770Doc.h"
+#include "app/CQ770Doc.h"
 
-#include "DataFolder.h"
-#include "ProjectFile.h"
+#include "app/DataFolder.h"
+#include "app/ProjectFile.h"
 #include "params/Catalogue.h"
 #include "params/DataFiles.h"
 #include "params/ModelTable.h"
@@ -68,46 +68,6 @@ CQ770Doc::CQ770Doc(AppState& state, Prompter& prompter, DocumentHost& host, File
     for (ChannelSetting& c : state_.channels)
         c = channel;
     valuesFromFile_ = true;
-}
-
-ParamItem* CQ770Doc::item(int group, int position) {
-    return const_cast<ParamItem*>(std::as_const(*this).item(group, position));
-}
-
-const ParamItem* CQ770Doc::item(int group, int position) const {
-    if (group < 0 || position < 0 || static_cast<std::size_t>(group) >= groups_.size())
-        return nullptr;
-    const auto& items = groups_[static_cast<std::size_t>(group)].items;
-    if (static_cast<std::size_t>(position) >= items.size())
-        return nullptr;
-    return &items[static_cast<std::size_t>(position)];
-}
-
-bool CQ770Doc::modifiedMark(int group, int position) const {
-    const ParamItem* it = position < kMarksPerGroup ? item(group, position) : nullptr;
-    return it && it->modified;
-}
-
-void CQ770Doc::setModifiedMark(int group, int position, bool on) {
-    if (ParamItem* it = position < kMarksPerGroup ? item(group, position) : nullptr)
-        it->modified = on;
-}
-
-void CQ770Doc::clearModifiedMarks() {
-    for (ParamGroup& g : groups_)
-        for (ParamItem& it : g.items)
-            it.modified = false;
-}
-
-void CQ770Doc::adoptReadValues() {
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const auto specs = groupSpecs(static_cast<int>(g));
-        auto& items = groups_[g].items;
-        for (std::size_t i = 0; i < items.size() && i < specs.size(); ++i)
-            if (isGroupRead(specs[i]))
-                items[i].editValue = items[i].readValue;
-    }
-    valuesFromFile_ = false;
 }
 
 QString CQ770Doc::dataFilePath(std::string_view name) const {

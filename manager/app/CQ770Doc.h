@@ -5,10 +5,10 @@
 // through the Prompter, the windows through DocumentHost and FileChooser.
 #pragma once
 
-#include "AppState.h"
-#include "DocumentHost.h"
-#include "Prompter.h"
-#include "params/ParamGroup.h"
+#include "app/DocumentHost.h"
+#include "core/Prompter.h"
+#include "link/AppState.h"
+#include "params/ProjectParams.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +19,6 @@
 
 namespace kvd {
 
-inline constexpr int kMarksPerGroup = 100; // no group has more items
 inline constexpr const char* kProjectSuffix = "qf7";
 
 // A graph channel as a new project has it: no quantity, scale 0.00 to 10.00.
@@ -31,7 +30,7 @@ FileFilter projectFileFilter();
 // `path` with ".qf7" appended when its file name has no extension.
 QString withProjectSuffix(const QString& path);
 
-class CQ770Doc {
+class CQ770Doc : public ProjectParams {
 public:
     // Builds the groups from the parameter data file in state.programFolder, applies the
     // region defaults for state.driveModelCode and state.frequencyRegion, and resets the
@@ -40,37 +39,8 @@ public:
     CQ770Doc(const CQ770Doc&) = delete;
     CQ770Doc& operator=(const CQ770Doc&) = delete;
 
-    std::vector<ParamGroup>& groups() { return groups_; }
-    const std::vector<ParamGroup>& groups() const { return groups_; }
-    // The item at a position; nullptr outside the groups.
-    ParamItem* item(int group, int position);
-    const ParamItem* item(int group, int position) const;
-
     // Rows of the initial-parameter file as last read.
     const std::vector<InitialValueRow>& initialRows() const { return initialRows_; }
-
-    // True while ApplyInitialValues may set edit values as well as factory values: a new
-    // project. Cleared once a project file or a drive has supplied the values.
-    bool valuesFromFile() const { return valuesFromFile_; }
-    void setValuesFromFile(bool on) { valuesFromFile_ = on; }
-
-    // Modified marks, one per (group, position) with 100 positions per group. They are the
-    // items' own `modified` flags: positions without an item read false and ignore changes.
-    bool modifiedMark(int group, int position) const;
-    void setModifiedMark(int group, int position, bool on);
-    void clearModifiedMarks();
-
-    double driveVersion() const { return driveVersion_; }
-    void setDriveVersion(double version) { driveVersion_ = version; }
-
-    // The framework's modified flag: set when a page changes a value.
-    bool isModified() const { return modified_; }
-    void setModified(bool on = true) { modified_ = on; }
-
-    // After a successful read of all groups: every edit value becomes the read value, except
-    // for the parameters the group read leaves out (13-09, F_31). The drive has supplied the
-    // values, so a following ApplyInitialValues sets factory values only.
-    void adoptReadValues();
 
     // New project: applies the initial values and shows "New Project" and the model name.
     bool OnNewDocument();
@@ -115,11 +85,7 @@ private:
     DocumentHost& host_;
     FileChooser& files_;
 
-    std::vector<ParamGroup> groups_;
     std::vector<InitialValueRow> initialRows_;
-    bool valuesFromFile_ = true;
-    double driveVersion_ = 0;
-    bool modified_ = false;
 };
 
 } // namespace kvd

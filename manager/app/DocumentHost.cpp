@@ -1,4 +1,4 @@
-#include "DocumentHost.h"
+#include "app/DocumentHost.h"
 
 namespace kvd {
 

@@ -3,6 +3,8 @@
 // dialog 131. The main frame implements these with Qt widgets; tests script them.
 #pragma once
 
+#include "reports/ProjectTree.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,13 +18,11 @@ class ModelSelection;
 // Status bar panes (the indicators 61451 to 61455).
 enum StatusPane { PaneFileName = 0, PaneVersion = 1, PaneStation = 2, PaneModel = 3, PaneLink = 4 };
 
-class DocumentHost {
+class DocumentHost : public ProjectTreeHost {
 public:
-    virtual ~DocumentHost() = default;
-
+    // The project tree is rebuilt through ProjectTreeHost.
     // Pane 0..3 shows its indicator's label followed by `text`; pane 4 the text alone.
     virtual void showStatus(int pane, const QString& text) = 0;
-    virtual void rebuildProjectTree() = 0;
     // The text of a string id. The document stores a few of them as data (the channel name
     // "No display") or shows them as a title ("New Project").
     virtual QString resourceText(int stringId) const = 0;

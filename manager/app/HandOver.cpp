@@ -1,9 +1,10 @@
-#include "HandOver.h"
+#include "app/HandOver.h"
 
-#include "ResourceLibrary.h"
-#include "TextLines.h"
+#include "core/ResourceLibrary.h"
+#include "core/TextLines.h"
 #include "link/Exchange.h"
 #include "link/PortNames.h"
+#include "params/ModelTable.h"
 #include "resources/StringIds.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // start-up and deleted.
 #pragma once
 
-#include "AppState.h"
-#include "Prompter.h"
+#include "core/Prompter.h"
+#include "link/AppState.h"
 #include "link/ModbusRtu.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ModelSelection.h"
+#include "app/ModelSelection.h"
 
-#include "DataFolder.h"
+#include "app/DataFolder.h"
 #include "params/ModelTable.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // program-wide state. The dialog itself only shows this and passes the user's clicks on.
 #pragma once
 
-#include "AppState.h"
-#include "DocumentHost.h"
+#include "app/DocumentHost.h"
+#include "link/AppState.h"
 #include "params/DataFiles.h"
 
 #include <QString>

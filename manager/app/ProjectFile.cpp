@@ -1,4 +1,4 @@
-#include "ProjectFile.h"
+#include "app/ProjectFile.h"
 
 #include "params/Catalogue.h"
 

@@ -1,6 +1,6 @@
-#include "ProjectOps.h"
+#include "app/ProjectOps.h"
 
-#include "ModelSelection.h"
+#include "app/ModelSelection.h"
 #include "resources/StringIds.h"
 
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 // or opened project replaces it only once it has been built successfully.
 #pragma once
 
-#include "AppState.h"
-#include "CQ770Doc.h"
-#include "DocumentHost.h"
-#include "Prompter.h"
+#include "app/CQ770Doc.h"
+#include "app/DocumentHost.h"
+#include "core/Prompter.h"
+#include "link/AppState.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "Session.h"
+#include "cli/Session.h"
 
 #include <cstdio>
 

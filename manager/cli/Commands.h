@@ -1,8 +1,8 @@
 // The kvd commands: their options, help texts and what each does.
 #pragma once
 
-#include "Arguments.h"
-#include "ConsolePrompter.h"
+#include "cli/Arguments.h"
+#include "cli/ConsolePrompter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "ConsolePrompter.h"
+#include "cli/ConsolePrompter.h"
 
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
 
 namespace kvd::cli {
 

@@ -4,7 +4,7 @@
 // only when standard error is a terminal.
 #pragma once
 
-#include "app/Prompter.h"
+#include "core/Prompter.h"
 
 #include <QString>
 

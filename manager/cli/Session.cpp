@@ -1,8 +1,8 @@
-#include "Session.h"
+#include "cli/Session.h"
 
-#include "app/PortList.h"
 #include "app/ProjectFile.h"
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
+#include "link/PortList.h"
 #include "link/StationList.h"
 #include "params/ModelTable.h"
 #include "resources/StringIds.h"

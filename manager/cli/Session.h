@@ -3,13 +3,13 @@
 // options.
 #pragma once
 
-#include "Arguments.h"
-#include "ConsolePrompter.h"
-#include "app/AppState.h"
 #include "app/CQ770Doc.h"
-#include "app/Connector.h"
 #include "app/DocumentHost.h"
-#include "app/TransferHost.h"
+#include "cli/Arguments.h"
+#include "cli/ConsolePrompter.h"
+#include "link/AppState.h"
+#include "link/Connector.h"
+#include "params/TransferHost.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // kvd: scripted drive work on the logic of the windows: probe a line, read a drive into a
 // project, show it, write it to many stations, get and set single parameters.
-#include "Commands.h"
-#include "ConsolePrompter.h"
-#include "Session.h"
-#include "app/ResourceLibrary.h"
+#include "cli/Commands.h"
+#include "cli/ConsolePrompter.h"
+#include "cli/Session.h"
+#include "core/ResourceLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>

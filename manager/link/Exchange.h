@@ -2,8 +2,8 @@
 // the link verifies length and CRC, this layer the echoed function byte.
 #pragma once
 
-#include "ModbusRtu.h"
-#include "SerialLink.h"
+#include "link/ModbusRtu.h"
+#include "link/SerialLink.h"
 
 #include <cstdint>
 #include <span>

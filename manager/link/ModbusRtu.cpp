@@ -1,4 +1,4 @@
-#include "ModbusRtu.h"
+#include "link/ModbusRtu.h"
 
 #include "resources/StringIds.h"
 

@@ -1,7 +1,7 @@
-#include "SerialLink.h"
+#include "link/SerialLink.h"
 
-#include "ModbusRtu.h"
-#include "PortNames.h"
+#include "link/ModbusRtu.h"
+#include "link/PortNames.h"
 
 #include <thread>
 

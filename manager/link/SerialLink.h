@@ -3,7 +3,7 @@
 // the expected reply length has arrived.
 #pragma once
 
-#include "Transport.h"
+#include "link/Transport.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "StationList.h"
+#include "link/StationList.h"
 
 #include "resources/StringIds.h"
 

@@ -1,4 +1,4 @@
-#include "Transport.h"
+#include "link/Transport.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

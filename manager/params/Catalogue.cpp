@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "params/Catalogue.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "DataFiles.h"
+#include "params/DataFiles.h"
 
-#include "Catalogue.h"
-#include "ModelTable.h"
-#include "ValueText.h"
+#include "params/Catalogue.h"
+#include "params/ModelTable.h"
+#include "params/ValueText.h"
 
 #include <fstream>
 #include <iterator>

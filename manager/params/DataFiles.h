@@ -6,7 +6,7 @@
 // file, an overlong line or a malformed line yields an empty result and an error text.
 #pragma once
 
-#include "ParamGroup.h"
+#include "params/ParamGroup.h"
 
 #include <cstddef>
 #include <cstdint>

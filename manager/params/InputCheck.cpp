@@ -1,6 +1,6 @@
-#include "InputCheck.h"
+#include "params/InputCheck.h"
 
-#include "ValueText.h"
+#include "params/ValueText.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // validator and the small keyboard both ask it, so a keystroke from either is judged alike.
 #pragma once
 
-#include "Catalogue.h"
+#include "params/Catalogue.h"
 
 #include <cstdint>
 #include <optional>

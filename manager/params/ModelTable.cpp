@@ -1,4 +1,4 @@
-#include "ModelTable.h"
+#include "params/ModelTable.h"
 
 namespace kvd {
 

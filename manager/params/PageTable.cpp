@@ -1,6 +1,6 @@
-#include "PageTable.h"
+#include "params/PageTable.h"
 
-#include "ValueText.h"
+#include "params/ValueText.h"
 
 #include <array>
 #include <cmath>

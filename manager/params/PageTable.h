@@ -4,7 +4,7 @@
 // so the table and the value conversions of the pages are tested without widgets.
 #pragma once
 
-#include "Catalogue.h"
+#include "params/Catalogue.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "ParamGroup.h"
+#include "params/ParamGroup.h"
 
-#include "Catalogue.h"
-#include "ModelTable.h"
+#include "params/Catalogue.h"
+#include "params/ModelTable.h"
 
 namespace kvd {
 namespace {

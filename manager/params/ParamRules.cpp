@@ -1,6 +1,6 @@
-#include "ParamRules.h"
+#include "params/ParamRules.h"
 
-#include "ValueText.h"
+#include "params/ValueText.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // never applied while a value is merely edited in the project.
 #pragma once
 
-#include "Catalogue.h"
+#include "params/Catalogue.h"
 
 #include <cstdint>
 #include <optional>

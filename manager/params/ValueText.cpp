@@ -1,6 +1,6 @@
-#include "ValueText.h"
+#include "params/ValueText.h"
 
-#include "ModelTable.h"
+#include "params/ModelTable.h"
 
 #include <cmath>
 #include <cstdint>

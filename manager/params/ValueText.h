@@ -3,7 +3,7 @@
 // point, so 0.29 is 29 hundredths and not 28.
 #pragma once
 
-#include "Catalogue.h"
+#include "params/Catalogue.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "ParamPrinter.h"
+#include "reports/ParamPrinter.h"
 
-#include "app/CQ770Doc.h"
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
+#include "params/ProjectParams.h"
 #include "resources/StringIds.h"
 
 #include <QFontMetricsF>
@@ -92,7 +92,7 @@ int checkPrintTexts(const PrintTexts& texts) {
     return 0;
 }
 
-ParamPrinter::ParamPrinter(const CQ770Doc& doc, PrintTexts texts, const QDateTime& when)
+ParamPrinter::ParamPrinter(const ProjectParams& doc, PrintTexts texts, const QDateTime& when)
     : texts_(std::move(texts)), dateText_(makeDateText(when.date())),
       timeText_(makeTimeText(when.time())) {
     for (const ParamGroup& group : doc.groups()) {

@@ -19,7 +19,7 @@ class QPainter;
 
 namespace kvd {
 
-class CQ770Doc;
+class ProjectParams;
 
 // Title, department and name at the head of the first page (dialog 161).
 struct PrintTexts {
@@ -66,7 +66,7 @@ public:
 
     // Takes the texts of every group and item at once, so the printout shows the values as
     // they were when printing began. `when` gives the date and time texts.
-    ParamPrinter(const CQ770Doc& doc, PrintTexts texts, const QDateTime& when);
+    ParamPrinter(const ProjectParams& doc, PrintTexts texts, const QDateTime& when);
 
     // Pages for a number of rows (at least one, for the header).
     static int pageCountFor(int rows);

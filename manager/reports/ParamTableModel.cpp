@@ -1,9 +1,9 @@
-#include "ParamTableModel.h"
+#include "reports/ParamTableModel.h"
 
-#include "app/AppState.h"
-#include "app/CQ770Doc.h"
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
+#include "link/AppState.h"
 #include "params/Catalogue.h"
+#include "params/ProjectParams.h"
 #include "resources/StringIds.h"
 
 namespace kvd {
@@ -59,7 +59,7 @@ int ParamTableModel::columnWidth(int column) {
     }
 }
 
-ParamTableModel::ParamTableModel(const CQ770Doc& doc, QObject* parent)
+ParamTableModel::ParamTableModel(const ProjectParams& doc, QObject* parent)
     : QAbstractTableModel(parent), doc_(doc) {}
 
 void ParamTableModel::fill(bool fullParameterSet, int groupSelection) {

@@ -12,7 +12,7 @@
 
 namespace kvd {
 
-class CQ770Doc;
+class ProjectParams;
 struct AppState;
 
 // The groups the list shows, in order. The basic set lists the basic group alone, whatever
@@ -59,7 +59,7 @@ public:
         bool operator==(const ItemRef&) const = default;
     };
 
-    explicit ParamTableModel(const CQ770Doc& doc, QObject* parent = nullptr);
+    explicit ParamTableModel(const ProjectParams& doc, QObject* parent = nullptr);
 
     // Lists the groups listedGroups() gives for the set and selection (a model reset).
     void fill(bool fullParameterSet, int groupSelection);
@@ -86,7 +86,7 @@ public:
 private:
     QString cellText(int row, int column) const;
 
-    const CQ770Doc& doc_;
+    const ProjectParams& doc_;
     std::vector<int> groups_;
     // One entry per row: the group and the item position, -1 for the group's header row.
     std::vector<ItemRef> rows_;

@@ -1,6 +1,6 @@
 // The project document: construction from the data files, initial values, the project file
 // as the document reads and writes it, and saving.
-#include "DocTestSupport.h"
+#include "support/DocTestSupport.h"
 
 #include "app/ProjectFile.h"
 #include "params/Catalogue.h"

@@ -1,7 +1,7 @@
-#include "app/ConnectionSettings.h"
 #include "app/HandOver.h"
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
 #include "drive-sim/Simulator.h"
+#include "link/ConnectionSettings.h"
 #include "resources/StringIds.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The project file codec on its own: versions, limits and damaged files.
-#include "DocTestSupport.h"
+#include "support/DocTestSupport.h"
 
 #include "app/ProjectFile.h"
 #include "params/Catalogue.h"

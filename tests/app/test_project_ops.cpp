@@ -1,5 +1,5 @@
 // The project commands (New, Open, recent entries, close) and the model selection of dialog 131.
-#include "DocTestSupport.h"
+#include "support/DocTestSupport.h"
 
 #include "params/Catalogue.h"
 #include "params/ModelTable.h"

@@ -1,9 +1,10 @@
 // Reading a station's parameters into the project: the requests of every group, the texts
 // they become, the Read command, and the read offered after connecting.
-#include "TransferTestSupport.h"
-#include "app/GroupReader.h"
-#include "app/TransferCommands.h"
+#include "app/ReadCommands.h"
+#include "app/ui/TransferCommands.h"
+#include "params/GroupReader.h"
 #include "params/ParamRules.h"
+#include "support/TransferTestSupport.h"
 
 #include <QComboBox>
 

@@ -1,8 +1,8 @@
-#include "app/ConnectionSettings.h"
 #include "app/DataFolder.h"
 #include "app/RecentFiles.h"
 #include "app/TempFolder.h"
-#include "app/TextLines.h"
+#include "core/TextLines.h"
+#include "link/ConnectionSettings.h"
 
 #include <gtest/gtest.h>
 

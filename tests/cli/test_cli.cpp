@@ -1,7 +1,7 @@
 // kvd run as a program: probe, read, show, write, get and set against the drive simulator on
 // a pseudo-terminal and on loopback TCP, and the exit statuses of what goes wrong.
 #include "app/ProjectFile.h"
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
 #include "drive-sim/Simulator.h"
 #include "params/Catalogue.h"
 #include "resources/StringIds.h"

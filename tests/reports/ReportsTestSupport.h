@@ -2,8 +2,8 @@
 // scripted prompter, host and file dialogs around it, for the list view and print tests.
 #pragma once
 
-#include "app/DocTestSupport.h"
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
+#include "support/DocTestSupport.h"
 #include "support/GuiTestApp.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ReportsTestSupport.h"
-#include "reports/CQ770View.h"
 #include "reports/ParamTableModel.h"
-#include "reports/ReportDialogs.h"
+#include "reports/ui/CQ770View.h"
+#include "reports/ui/ReportDialogs.h"
 #include "resources/StringIds.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "ReportsTestSupport.h"
-#include "reports/CQ770View.h"
 #include "reports/ParamPrinter.h"
-#include "reports/PrintCommands.h"
-#include "reports/ReportDialogs.h"
+#include "reports/ui/CQ770View.h"
+#include "reports/ui/PrintCommands.h"
+#include "reports/ui/ReportDialogs.h"
 #include "resources/StringIds.h"
 
 #include <QFile>

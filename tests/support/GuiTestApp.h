@@ -2,7 +2,7 @@
 // environment) and the resource library from the build's program folder.
 #pragma once
 
-#include "app/ResourceLibrary.h"
+#include "core/ResourceLibrary.h"
 
 #include <QApplication>
 #include <QString>

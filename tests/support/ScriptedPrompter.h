@@ -3,7 +3,7 @@
 // and answered with `whenUnplanned` (Cancel unless set), so a test can tell it happened.
 #pragma once
 
-#include "app/Prompter.h"
+#include "core/Prompter.h"
 
 #include <QString>
 #include <QStringList>
