@@ -10,13 +10,14 @@ namespace {
 
 constexpr OptionSpec kPortsOptions[] = {kHelpOption};
 constexpr OptionSpec kProbeOptions[] = {
-    kPortOption, kBaudOption,  kFormatOption, {"stations", 's', "LIST"},
+    kPortOption, kBaudOption,  kFormatOption, kTimeoutOption, {"stations", 's', "LIST"},
     kYesOption,  kQuietOption, kHelpOption};
 constexpr OptionSpec kShowOptions[] = {
     {"group", 'g', "GROUP"}, {"format", 0, "text|csv"}, kHelpOption};
 constexpr OptionSpec kReadOptions[] = {kPortOption,
                                        kBaudOption,
                                        kFormatOption,
+                                       kTimeoutOption,
                                        {"station", 's', "N"},
                                        {"output", 'o', "FILE"},
                                        {"into", 0, "FILE"},
@@ -25,12 +26,18 @@ constexpr OptionSpec kReadOptions[] = {kPortOption,
                                        kYesOption,
                                        kQuietOption,
                                        kHelpOption};
-constexpr OptionSpec kWriteOptions[] = {
-    kPortOption, kBaudOption,  kFormatOption, {"stations", 's', "LIST"}, {"dry-run", 'n', nullptr},
-    kYesOption,  kQuietOption, kHelpOption};
+constexpr OptionSpec kWriteOptions[] = {kPortOption,
+                                        kBaudOption,
+                                        kFormatOption,
+                                        kTimeoutOption,
+                                        {"stations", 's', "LIST"},
+                                        {"dry-run", 'n', nullptr},
+                                        kYesOption,
+                                        kQuietOption,
+                                        kHelpOption};
 constexpr OptionSpec kParamOptions[] = {
-    kPortOption, kBaudOption,  kFormatOption, {"station", 's', "N"},
-    kYesOption,  kQuietOption, kHelpOption};
+    kPortOption,           kBaudOption, kFormatOption, kTimeoutOption,
+    {"station", 's', "N"}, kYesOption,  kQuietOption,  kHelpOption};
 
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
@@ -40,6 +47,7 @@ constexpr OptionSpec kParamOptions[] = {
     "                      KVD_MODULE_ADDRESS\n"                                                   \
     "  -b, --baud BAUD     4800, 9600, 19200 (default) or 38400\n"                                 \
     "      --format 8N2    data bits 7 or 8, parity E, O or N, stop bits 1 or 2 (default 8N2)\n"   \
+    "  -t, --timeout MS    how long a drive may take to answer, in milliseconds (default 500)\n"   \
     "  -y, --yes           answer yes to the program's questions (a drive of another family)\n"    \
     "  -q, --quiet         leave out the messages that only report success\n"
 

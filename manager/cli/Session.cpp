@@ -20,6 +20,7 @@ namespace kvd::cli {
 namespace {
 
 constexpr std::array<int, 4> kBauds{4800, 9600, 19200, 38400};
+constexpr int kMaxTimeoutMs = 60000;
 
 } // namespace
 
@@ -62,6 +63,18 @@ bool lineOptionsFrom(const Arguments& args, LineOptions& out, QString& error) {
             return false;
         }
         out.request.baudIndex = static_cast<int>(it - kBauds.begin());
+    }
+    if (args.has(QLatin1String(kTimeoutOption.name))) {
+        bool ok = false;
+        const QString text = args.value(QLatin1String(kTimeoutOption.name));
+        const int ms = text.toInt(&ok);
+        if (!ok || ms < 1 || ms > kMaxTimeoutMs) {
+            error = QStringLiteral("--timeout %1: expected milliseconds from 1 to %2")
+                        .arg(text)
+                        .arg(kMaxTimeoutMs);
+            return false;
+        }
+        out.replyTimeout = std::chrono::milliseconds(ms);
     }
     if (args.has(QLatin1String(kFormatOption.name))) {
         static const QRegularExpression format(QStringLiteral("^([78])([EON])([12])$"),
@@ -156,6 +169,7 @@ int Session::connect(const LineOptions& line, const QString& stationText) {
     request.stationText = stationText;
     state_.settings.moduleHost = line.moduleHost;
     state_.settings.modulePort = line.modulePort;
+    state_.ensureLink().setReplyTimeout(line.replyTimeout);
 
     // A successful connection remembers its port and stations for the program's next
     // connection dialog. The tool takes its line from its arguments every time, so what it

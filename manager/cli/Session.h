@@ -28,6 +28,7 @@ enum Exit : int {
 inline constexpr OptionSpec kPortOption{"port", 'p', "PORT"};
 inline constexpr OptionSpec kBaudOption{"baud", 'b', "BAUD"};
 inline constexpr OptionSpec kFormatOption{"format", 0, "8N2"};
+inline constexpr OptionSpec kTimeoutOption{"timeout", 't', "MS"};
 inline constexpr OptionSpec kYesOption{"yes", 'y', nullptr};
 inline constexpr OptionSpec kQuietOption{"quiet", 'q', nullptr};
 inline constexpr OptionSpec kHelpOption{"help", 'h', nullptr};
@@ -37,11 +38,12 @@ struct LineOptions {
     ConnectRequest request; // port entry and the serial settings; stations are set later
     QString moduleHost;     // "TCPIP": the Ethernet module's address
     int modulePort = 0;
+    std::chrono::milliseconds replyTimeout{SerialLink::kDefaultReplyTimeoutMs};
 };
 
 // --port COM3 | /dev/ttyUSB0 | tcp:HOST[:PORT] | TCPIP, --baud 4800|9600|19200|38400,
-// --format 7E1..8N2. False with `error` set for a value the connection dialog could not
-// have chosen.
+// --format 7E1..8N2, --timeout MS (how long a drive may take to answer). False with `error` set for
+// a value the connection dialog could not have chosen.
 bool lineOptionsFrom(const Arguments& args, LineOptions& out, QString& error);
 
 // The station text of --station or --stations checked as the connection checks it, and

@@ -3,6 +3,7 @@
 #include "drive-sim/Simulator.h"
 #include "link/ConnectionSettings.h"
 #include "resources/StringIds.h"
+#include "support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,8 @@ TEST_F(HandOverTest, FailuresLeaveTheProgramOffline) {
         std::function<void()> stage;
         HandOverResult result;
         int message;
+        // Only where every exchange meets a silent drive is the time-out short.
+        std::chrono::milliseconds timeout = kvdtest::kSilenceTimeout;
     } cases[] = {
         {"port does not open", "2\nCOM97\n19200\n802\n1\n0\n", [] {}, HandOverResult::PortFailed,
          ids::CantOpenPort},
@@ -129,10 +132,10 @@ TEST_F(HandOverTest, FailuresLeaveTheProgramOffline) {
          ids::CommunicationError},
         {"model read refused", "2\n" + dev + "\n19200\n802\n1\n0\n",
          [&] { drive.station(1).setSilentAfter(1); }, HandOverResult::ProbeFailed,
-         ids::CommunicationError},
+         ids::CommunicationError, kvdtest::kAnswerTimeout},
         {"bad CRC", "2\n" + dev + "\n19200\n802\n1\n0\n",
          [&] { drive.station(1).setFault(sim::FaultMode::BadCrc); }, HandOverResult::ProbeFailed,
-         ids::CommunicationError},
+         ids::CommunicationError, kvdtest::kAnswerTimeout},
         {"station not on the bus", "2\n" + dev + "\n19200\n802\n7\n0\n", [] {},
          HandOverResult::ProbeFailed, ids::CommunicationError},
         {"no bus address", "2\n" + dev + "\n19200\n802\nabc\n0\n", [] {},
@@ -144,7 +147,7 @@ TEST_F(HandOverTest, FailuresLeaveTheProgramOffline) {
         state = AppState{};
         state.programFolder = program.path() + "/";
         state.tempFolder = temp.path();
-        state.ensureLink().setReplyTimeout(std::chrono::milliseconds(100));
+        state.ensureLink().setReplyTimeout(c.timeout);
         prompter.messages.clear();
         host.newProjects = 0;
         writeHandOver(c.file);

@@ -152,6 +152,9 @@ TEST_F(ReadTest, ExchangeFailuresLeaveTheirMessageWithoutABox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         station().setFault(c.mode);
+        // Only the silent drive is waited for until the time-out.
+        state.link->setReplyTimeout(c.mode == sim::FaultMode::Silent ? kvdtest::kSilenceTimeout
+                                                                     : kvdtest::kAnswerTimeout);
         state.lastErrorText.clear();
         EXPECT_FALSE(readGroup(state, project(), 0, 1));
         EXPECT_EQ(state.lastErrorText, c.text);
@@ -195,7 +198,7 @@ TEST_F(ReadTest, ReadCommandEndsBeforeTheGroupsWhenAStepBeforeThemFails) {
     } cases[] = {
         {"dialog cancelled", [](ReadTest& t) { t.stations.answers = {std::nullopt}; }, {}, {}},
         {"version unanswered",
-         [](ReadTest& t) { t.station().setFault(sim::FaultMode::Silent); },
+         [](ReadTest& t) { t.silentFromTheStart(); },
          {"R 0D01 1"},
          {ids::TimeOut}},
         {"version with a wrong function byte",
@@ -203,7 +206,10 @@ TEST_F(ReadTest, ReadCommandEndsBeforeTheGroupsWhenAStepBeforeThemFails) {
          {"R 0D01 1"},
          {ids::CommunicationError}},
         {"no station online: station 0 reaches no one",
-         [](ReadTest& t) { t.state.stations.clear(); },
+         [](ReadTest& t) {
+             t.state.stations.clear();
+             t.state.link->setReplyTimeout(kvdtest::kSilenceTimeout);
+         },
          {"R 0D01 1"},
          {ids::TimeOut}},
         {"save question answered Yes, Save As cancelled",

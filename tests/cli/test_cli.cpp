@@ -5,6 +5,7 @@
 #include "drive-sim/Simulator.h"
 #include "params/Catalogue.h"
 #include "resources/StringIds.h"
+#include "support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,14 @@ protected:
         }
     }
 
-    Outcome kvd(const QStringList& args) const {
+    // Runs kvd. A command on a line waits for its drives as long as a busy machine needs,
+    // unless the test gives its own --timeout.
+    Outcome kvd(QStringList args) const {
+        const bool onLine =
+            args.contains(QStringLiteral("-p")) || args.contains(QStringLiteral("--port"));
+        if (onLine && !args.contains(QStringLiteral("--timeout")) &&
+            !args.contains(QStringLiteral("-t")))
+            args << QStringLiteral("--timeout") << QString::number(kvdtest::kAnswerTimeout.count());
         QProcess p;
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -4,6 +4,7 @@
 
 #include "Simulator.h"
 #include "link/ModbusRtu.h"
+#include "support/Timeouts.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -126,7 +127,7 @@ public:
         ctx_ = modbus_new_rtu(device.c_str(), 9600, 'N', 8, 1);
         if (ctx_ == nullptr || modbus_connect(ctx_) != 0)
             throw std::runtime_error("libmodbus cannot open " + device);
-        timeout(1000ms);
+        timeout(kvdtest::kAnswerTimeout);
     }
     ~Master() {
         modbus_close(ctx_);

@@ -177,9 +177,10 @@ TEST(Program, PrintsItsDeviceTakesCommandsAndCleansUpOnSigterm) {
 
     {
         Master master(link.string());
-        master.timeout(300ms);
         EXPECT_EQ(master.read(2, 0x0900), 2);
+        master.timeout(kvdtest::kSilenceTimeout);
         EXPECT_EQ(master.read(6, 0x0900), -ETIMEDOUT) << "--fault 6=silent";
+        master.timeout(kvdtest::kAnswerTimeout);
         const std::string command = "fault 2 trip 9\n";
         ASSERT_EQ(::write(toChild[1], command.data(), command.size()),
                   static_cast<ssize_t>(command.size()));

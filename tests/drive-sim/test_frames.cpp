@@ -121,7 +121,7 @@ TEST_F(LineTest, FramesForOtherStationsOrWithABadCrcGetNoAnswer) {
     badCrc.back() ^= 0x55;
     peer.send(badCrc);
     peer.send(kvd::rtu::readRequest(9, 0x0D00, 1)); // nobody is station 9
-    EXPECT_TRUE(peer.receive(1, 300ms).empty());
+    EXPECT_TRUE(peer.receive(1, kvdtest::kSilenceTimeout).empty());
 
     // The line recovers: the next good request gets exactly its own reply.
     const Frame reply = peer.exchange(kvd::rtu::readRequest(1, 0x0D00, 1), 7);
@@ -149,7 +149,6 @@ TEST_F(LineTest, BroadcastWritesAreTakenByEveryStationAndAnsweredByNone) {
 }
 
 TEST_F(LineTest, LineFaultsShowAsTheMasterSeesThem) {
-    master->timeout(300ms);
     const struct {
         FaultMode mode;
         long result;
@@ -161,7 +160,10 @@ TEST_F(LineTest, LineFaultsShowAsTheMasterSeesThem) {
     };
     for (const auto& c : cases) {
         sim->station(1).setFault(c.mode);
+        master->timeout(c.mode == FaultMode::Silent ? kvdtest::kSilenceTimeout
+                                                    : kvdtest::kAnswerTimeout);
         EXPECT_EQ(master->read(1, 0x0D00), c.result) << static_cast<int>(c.mode);
+        master->timeout(kvdtest::kAnswerTimeout);
         EXPECT_EQ(master->read(2, 0x0D00), 401) << "the other station is unaffected";
     }
 
@@ -181,10 +183,10 @@ TEST_F(LineTest, WrongFunctionByteComesWithAValidCrc) {
 }
 
 TEST_F(LineTest, SilentAfterAnswersTheGivenNumberThenStops) {
-    master->timeout(300ms);
     sim->station(1).setSilentAfter(2);
     EXPECT_EQ(master->read(1, 0x0D00), 1205);
     EXPECT_EQ(master->read(1, 0x0D00), 1205);
+    master->timeout(kvdtest::kSilenceTimeout);
     EXPECT_EQ(master->read(1, 0x0D00), -ETIMEDOUT);
     EXPECT_EQ(sim->station(1).requestCount(), 3u) << "silent requests still count";
 }

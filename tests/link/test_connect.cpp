@@ -10,6 +10,7 @@
 #include "link/StationList.h"
 #include "resources/StringIds.h"
 #include "support/ScriptedPrompter.h"
+#include "support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,7 @@ protected:
     }
 
     ConnectResult connect(const ConnectRequest& r) {
-        // Silent stations cost one time-out each; keep them short.
-        state.ensureLink().setReplyTimeout(std::chrono::milliseconds(150));
+        state.ensureLink().setReplyTimeout(replyTimeout);
         return connector.connect(r);
     }
 
@@ -158,6 +158,8 @@ protected:
     AppState state;
     RecordingHost host;
     HookedPrompter prompter{host};
+    // A test whose stations must stay silent sets kSilenceTimeout.
+    std::chrono::milliseconds replyTimeout = kvdtest::kAnswerTimeout;
     Connector connector{state, prompter, host};
     std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
     std::unique_ptr<sim::Simulator> line;
@@ -438,6 +440,7 @@ TEST_F(ConnectTest, KeepAliveDropsSilentStationsAndGoesOfflineWithTheLast) {
 
     prompter.clear();
     line->station(2).setFault(sim::FaultMode::Silent);
+    state.link->setReplyTimeout(kvdtest::kSilenceTimeout); // nobody answers any more
     connector.poll();
     EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::StationDropped});
     EXPECT_FALSE(state.connected);

@@ -7,6 +7,7 @@
 #include "resources/StringIds.h"
 #include "support/GuiTestApp.h"
 #include "support/ScriptedPrompter.h"
+#include "support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,7 @@ TEST_F(ConnectDialogTest, OffersConnectOfflineAndDisconnectOnline) {
         EXPECT_EQ(text(d, 1094), noModule);
 
         port->setEditText(state.settings.portDevice);
+        state.ensureLink().setReplyTimeout(kvdtest::kAnswerTimeout);
         qobject_cast<QAbstractButton*>(d.control(1))->click();
         EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::LinkSuccessful});
         EXPECT_EQ(d.result(), QDialog::Accepted);

@@ -1,6 +1,7 @@
 #include "link/Exchange.h"
 #include "link/SerialLink.h"
 #include "support/Responder.h"
+#include "support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,10 @@ using kvdtest::Responder;
 namespace {
 
 // Opens a link to the responder whichever transport it is on.
-std::unique_ptr<SerialLink> openLink(Responder& r, int timeoutMs = 300) {
+std::unique_ptr<SerialLink> openLink(Responder& r,
+                                     std::chrono::milliseconds timeout = kvdtest::kAnswerTimeout) {
     auto link = std::make_unique<SerialLink>();
-    link->setReplyTimeout(std::chrono::milliseconds(timeoutMs));
+    link->setReplyTimeout(timeout);
     if (r.port() == "TCPIP")
         link->setTcpPeer("127.0.0.1", r.tcpPort());
     EXPECT_NE(link->InitComm(r.port(), 19200, 8, 0, 2.0f, 2048, 2048), 0) << link->lastError();
@@ -88,14 +90,18 @@ TEST_P(LinkOnBoth, MapsFaultyRepliesToTheirResults) {
          LinkCommError},
     };
     Responder r(GetParam());
-    auto link = openLink(r, 200);
+    auto link = openLink(r);
     for (const auto& c : cases) {
         r.setHandler(c.answer);
+        // Only a reply that never completes waits for the time-out.
+        link->setReplyTimeout(c.expected == LinkTimeout ? kvdtest::kSilenceTimeout
+                                                        : kvdtest::kAnswerTimeout);
         std::vector<std::uint16_t> words;
         EXPECT_EQ(readRegisters(*link, 1, 0x0D00, 2, words), c.expected) << c.what;
     }
     // After all that debris the next exchange is clean again.
     r.setHandler(kvdtest::driveAnswer);
+    link->setReplyTimeout(kvdtest::kAnswerTimeout);
     std::vector<std::uint16_t> words;
     EXPECT_EQ(readRegisters(*link, 1, 0x0D00, 2, words), LinkOk);
     EXPECT_EQ(words, (std::vector<std::uint16_t>{0x100, 0x101}));
@@ -108,7 +114,7 @@ TEST_P(LinkOnBoth, ExceptionReplyEndsTheExchangeWithoutWaitingForTheTimeOut) {
         return std::optional(f);
     });
     // A time-out far beyond any scheduling delay: only a wait for it could come near it.
-    auto link = openLink(r, 20000);
+    auto link = openLink(r, std::chrono::seconds(20));
     const auto start = Clock::now();
     std::vector<std::uint16_t> words;
     EXPECT_EQ(readRegisters(*link, 1, 0x0D00, 2, words), LinkCommError);
@@ -128,7 +134,7 @@ TEST_P(LinkOnBoth, BroadcastIsSentAndNotAnswered) {
 TEST_P(LinkOnBoth, VanishingDeviceGivesCommunicationErrorNotAHang) {
     Responder r(GetParam(), [](const Frame&) { return std::nullopt; });
     // A long time-out: the result, not the clock, tells a vanished device from a silent one.
-    auto link = openLink(r, 20000);
+    auto link = openLink(r, std::chrono::seconds(20));
     std::thread pull([&] {
         r.waitRequests(1);
         r.vanish();

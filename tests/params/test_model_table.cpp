@@ -18,9 +18,8 @@ TEST(ModelTable, VoltageClasses) {
     const struct {
         int code;
         VoltageClass cls;
-    } cases[] = {{203, VoltageClass::Low},  {1202, VoltageClass::Low},
-                 {1105, VoltageClass::Low}, {402, VoltageClass::High},
-                 {400, VoltageClass::Neither}, {399, VoltageClass::Low},
+    } cases[] = {{203, VoltageClass::Low},  {1202, VoltageClass::Low},    {1105, VoltageClass::Low},
+                 {402, VoltageClass::High}, {400, VoltageClass::Neither}, {399, VoltageClass::Low},
                  {1300, VoltageClass::High}};
     for (const auto& c : cases)
         EXPECT_EQ(voltageClass(c.code), c.cls) << c.code;

@@ -373,7 +373,10 @@ TEST_F(RowWriteTest, FailedExchangesLeaveTheRowUnwritten) {
         const int row = rowOf(*p, c.code);
         const ParamSpec& entry = rowSpec(p->entry(), row);
         project().setModifiedMark(entry.group, entry.index, true);
-        station().setSilentAfter(c.answered);
+        if (c.answered == 0)
+            silentFromTheStart();
+        else
+            station().setSilentAfter(c.answered);
 
         EXPECT_NE(p->writeRow(row), RowWriteResult::Written);
         EXPECT_EQ(prompter.messageIds(), c.messages);

@@ -156,7 +156,7 @@ TEST_F(WriteTest, ChecksBeforeTheGroupsStopTheCommandBeforeAnyWrite) {
          {"R 0D07 1"},
          {"The station num 1 has exist password, can't write parameter value!"}},
         {"password state unreadable",
-         [](WriteTest& t) { t.station().setFault(sim::FaultMode::Silent); },
+         [](WriteTest& t) { t.silentFromTheStart(); },
          {"R 0D07 1"},
          {"Read parameter password error!"}},
         {"drive running",

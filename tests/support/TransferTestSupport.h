@@ -10,6 +10,7 @@
 #include "params/TransferHost.h"
 #include "support/DocTestSupport.h"
 #include "support/GuiTestApp.h"
+#include "support/Timeouts.h"
 
 #include <QApplication>
 
@@ -110,8 +111,7 @@ public:
         line = std::make_unique<kvd::sim::Simulator>(o);
         ASSERT_TRUE(line->startPty());
         kvd::SerialLink& link = state.ensureLink();
-        // Silent drives cost one time-out each; keep it short.
-        link.setReplyTimeout(std::chrono::milliseconds(150));
+        link.setReplyTimeout(kAnswerTimeout);
         ASSERT_NE(link.InitComm(line->devicePath(), 9600, 8, 0, 1.0f, 2048, 2048), 0);
         state.connected = true;
         state.stations.clear();
@@ -120,6 +120,13 @@ public:
     }
 
     kvd::sim::StationControl station(int address = 1) { return line->station(address); }
+
+    // A drive silent from its first request on: no answer is awaited, so the time-out may be
+    // short. A drive that answers first and falls silent later keeps the long one.
+    void silentFromTheStart(int address = 1) {
+        station(address).setFault(kvd::sim::FaultMode::Silent);
+        state.link->setReplyTimeout(kSilenceTimeout);
+    }
 
     // The project that the transfers work on.
     kvd::CQ770Doc& project() {
