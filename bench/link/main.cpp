@@ -5,12 +5,19 @@
 //
 // The first table uses a peer of this program (a thread on the pty master or on a loopback
 // TCP connection) whose timing is known; the second runs the same reads against the drive
-// simulator, the end-to-end figure. Only loopback and pseudo-terminals: nothing leaves the
+// simulator, the end-to-end figure. With --paced it instead times the program's whole read
+// and whole write against the simulator pacing its line at 9600, 19200 and 38400 baud, as a
+// ratio to the line's own wire time. Only loopback and pseudo-terminals: nothing leaves the
 // machine. Prints figures; it is not a test.
 
 #include "Simulator.h"
+#include "link/Exchange.h"
 #include "link/ModbusRtu.h"
 #include "link/SerialLink.h"
+#include "params/Catalogue.h"
+#include "params/GroupReader.h"
+#include "params/GroupWriter.h"
+#include "params/ParamRules.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -23,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -56,6 +64,13 @@ constexpr std::size_t kSplitFirst = 40;
 constexpr auto kSplitGap = 1ms;
 // How long the caller waits for the peer to publish its time stamp after CommandSend returned.
 constexpr auto kStampWait = 1s;
+// The line format of every link the bench opens: the program's default, 8N2.
+constexpr int kDataBits = 8;
+constexpr int kParity = 0;
+constexpr float kStopBits = 2.0f;
+constexpr int kDefaultBaud = 19200;
+constexpr int kPacedBauds[] = {9600, 19200, 38400};
+constexpr int kDefaultPacedRounds = 3;
 
 std::string errnoText(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -374,10 +389,11 @@ void printRow(const char* transport, const char* figure, const std::vector<doubl
                 st.n, st.min, st.p10, st.median, st.p90, st.max);
 }
 
-bool openLink(kvd::SerialLink& link, const std::string& port, int tcpPort) {
+bool openLink(kvd::SerialLink& link, const std::string& port, int tcpPort,
+              int baud = kDefaultBaud) {
     if (port == "TCPIP")
         link.setTcpPeer("127.0.0.1", tcpPort);
-    if (link.InitComm(port, 19200, 8, 0, 2.0f, 2048, 2048) == 0) {
+    if (link.InitComm(port, baud, kDataBits, kParity, kStopBits, 2048, 2048) == 0) {
         std::fprintf(stderr, "kvd-bench-link: cannot open %s: %s\n", port.c_str(),
                      link.lastError().c_str());
         return false;
@@ -472,13 +488,206 @@ int benchSimulator(int iterations) {
     return exitCode;
 }
 
+// One exchange of a whole read or write: a block of the program's own tables.
+struct PlannedExchange {
+    std::uint16_t start;
+    int count;
+    std::size_t requestBytes;
+    std::size_t replyBytes;
+};
+
+struct Plan {
+    std::vector<PlannedExchange> exchanges;
+
+    // The line's own time for the plan: every request and reply byte, and the 3.5 characters
+    // of silence before each reply, at the link's bits per character.
+    double floorMs(int baud) const {
+        double chars = 0;
+        for (const PlannedExchange& e : exchanges)
+            chars += static_cast<double>(e.requestBytes + e.replyBytes) + 3.5;
+        return chars * bitsPerCharacter() * 1000.0 / baud;
+    }
+
+    // Start bit, data, parity, stop bits: as the link counts a byte's wire time.
+    static int bitsPerCharacter() { return 1 + kDataBits + (kParity != 0 ? 1 : 0) + stopBits(); }
+    static int stopBits() { return kStopBits >= 1.5f ? 2 : 1; }
+};
+
+// Whether the drive's software has the parameters of a block, as the reader and writer decide.
+bool onDrive(const kvd::RegisterBlock& block, double version) {
+    const kvd::ParamSpec* first = kvd::specByRegister(block.start);
+    return !first || kvd::existsOnDrive(*first, version);
+}
+
+constexpr std::uint16_t kVersionRegister = 0x0D01;   // 13-01
+constexpr std::uint16_t kRunSourceRegister = 0x0002; // 00-02
+
+// The Read command: 13-01 first, then groups 00 to 13 and F_ in the blocks the reader sends.
+Plan readPlan(double version) {
+    Plan p;
+    const auto add = [&p](std::uint16_t start, int count) {
+        const auto request =
+            kvd::rtu::readRequest(kStation, start, static_cast<std::uint16_t>(count));
+        p.exchanges.push_back({start, count, request.size(), kvd::rtu::readReplyLength(count)});
+    };
+    add(kVersionRegister, 1);
+    for (int g = 0; g < kvd::kGroupCount; ++g)
+        for (const kvd::RegisterBlock& b : kvd::readRequests(g))
+            if (onDrive(b, version))
+                add(b.start, b.count);
+    return p;
+}
+
+// The Write command's 0x10 blocks, group by group.
+Plan writePlan(double version, int runSource) {
+    Plan p;
+    for (int g = 0; g < kvd::kGroupCount; ++g)
+        for (const kvd::RegisterBlock& b : kvd::writeBlocks(g, runSource))
+            if (onDrive(b, version)) {
+                const std::vector<std::uint16_t> words(static_cast<std::size_t>(b.count));
+                const auto request = kvd::rtu::writeMultipleRequest(kStation, b.start, words);
+                p.exchanges.push_back(
+                    {b.start, b.count, request.size(), kvd::rtu::writeReplyLength()});
+            }
+    return p;
+}
+
+using Registers = std::map<std::uint16_t, std::uint16_t>;
+
+// Runs a read plan into `words`; the milliseconds it took, or empty with `error` set.
+std::optional<double> runRead(kvd::SerialLink& link, const Plan& plan, Registers& words,
+                              std::string& error) {
+    std::vector<std::uint16_t> got;
+    const auto t0 = Clock::now();
+    for (const PlannedExchange& e : plan.exchanges) {
+        const kvd::LinkError rc = kvd::readRegisters(link, kStation, e.start, e.count, got);
+        if (rc != kvd::LinkOk) {
+            char b[96];
+            std::snprintf(b, sizeof b, "read of %d at 0x%04X failed (%d)", e.count, e.start,
+                          static_cast<int>(rc));
+            error = b;
+            return std::nullopt;
+        }
+        for (int k = 0; k < e.count; ++k)
+            words[static_cast<std::uint16_t>(e.start + k)] = got[static_cast<std::size_t>(k)];
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Writes back the words a read gave, so the drive accepts every block.
+std::optional<double> runWrite(kvd::SerialLink& link, const Plan& plan, const Registers& words,
+                               std::string& error) {
+    std::vector<std::vector<std::uint16_t>> values;
+    for (const PlannedExchange& e : plan.exchanges) {
+        values.emplace_back();
+        for (int k = 0; k < e.count; ++k) {
+            const auto it = words.find(static_cast<std::uint16_t>(e.start + k));
+            if (it == words.end()) {
+                char b[80];
+                std::snprintf(b, sizeof b, "register 0x%04X is written but was not read",
+                              e.start + k);
+                error = b;
+                return std::nullopt;
+            }
+            values.back().push_back(it->second);
+        }
+    }
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < plan.exchanges.size(); ++i) {
+        const PlannedExchange& e = plan.exchanges[i];
+        const kvd::LinkError rc = kvd::writeRegisters(link, kStation, e.start, values[i]);
+        if (rc != kvd::LinkOk) {
+            char b[96];
+            std::snprintf(b, sizeof b, "write of %d at 0x%04X failed (%d)", e.count, e.start,
+                          static_cast<int>(rc));
+            error = b;
+            return std::nullopt;
+        }
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[(v.size() - 1) / 2];
+}
+
+void printPacedRow(int baud, const char* what, const Plan& plan, const std::vector<double>& ms) {
+    const double floor = plan.floorMs(baud);
+    const double measured = median(ms);
+    std::printf("  %6d  %-5s %9zu %11.1f %11.1f %11.1f %7.3f\n", baud, what, plan.exchanges.size(),
+                measured, *std::min_element(ms.begin(), ms.end()), floor, measured / floor);
+}
+
+// Per baud rate: a simulator pacing its line, the version read once to choose the blocks,
+// then `rounds` whole reads each followed by a whole write of what it read.
+int benchPaced(int rounds) {
+    std::printf("kvd-bench-link --paced: the Read command's exchanges (13-01, then groups 00..13 "
+                "and F_) and the Write command's 0x10 blocks\n"
+                "against the drive simulator pacing its pseudo-terminal. floor: sum over the "
+                "exchanges of (request + reply + 3.5) characters\n"
+                "x %d bits (%d%c%d) / baud; measured: median of %d round(s).\n\n",
+                Plan::bitsPerCharacter(), kDataBits, "NOE"[kParity], Plan::stopBits(), rounds);
+    std::printf("  %6s  %-5s %9s %11s %11s %11s %7s\n", "baud", "what", "exchanges", "measured ms",
+                "min ms", "floor ms", "ratio");
+    std::fflush(stdout);
+    int exitCode = 0;
+    for (const int baud : kPacedBauds) {
+        kvd::sim::Options options;
+        options.baud = baud;
+        kvd::sim::Simulator sim(options);
+        std::string error;
+        if (!sim.valid(&error) || !sim.startPty({}, &error)) {
+            std::printf("  %6d  skipped: %s\n", baud, error.c_str());
+            return 1;
+        }
+        kvd::SerialLink link;
+        if (!openLink(link, sim.devicePath(), 0, baud))
+            return 1;
+        std::vector<std::uint16_t> version;
+        if (kvd::readRegisters(link, kStation, kVersionRegister, 1, version) != kvd::LinkOk) {
+            std::printf("  %6d  the drive's version could not be read\n", baud);
+            return 1;
+        }
+        const double driveVersion = kvd::driveVersion(version[0]);
+        const Plan reads = readPlan(driveVersion);
+        Plan writes;
+        std::vector<double> readMs, writeMs;
+        for (int r = 0; r < rounds && error.empty(); ++r) {
+            Registers words;
+            const auto rt = runRead(link, reads, words, error);
+            if (!rt)
+                break;
+            readMs.push_back(*rt);
+            if (writes.exchanges.empty())
+                writes = writePlan(driveVersion, words[kRunSourceRegister]);
+            if (const auto wt = runWrite(link, writes, words, error))
+                writeMs.push_back(*wt);
+        }
+        link.Close();
+        if (!readMs.empty())
+            printPacedRow(baud, "read", reads, readMs);
+        if (!writeMs.empty())
+            printPacedRow(baud, "write", writes, writeMs);
+        if (!error.empty()) {
+            std::printf("  %6d  %s\n", baud, error.c_str());
+            exitCode = 1;
+        }
+        std::fflush(stdout);
+    }
+    return exitCode;
+}
+
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: kvd-bench-link [--iterations N]\n"
+                 "usage: kvd-bench-link [--iterations N] [--paced]\n"
                  "  Times kvd::SerialLink::CommandSend of a 30-register read on a "
                  "pseudo-terminal and on TCP loopback.\n"
-                 "  --iterations N   measured exchanges per row (default %d)\n",
-                 kDefaultIterations);
+                 "  --iterations N   measured exchanges per row (default %d); with --paced, "
+                 "whole reads and writes per baud rate (default %d)\n"
+                 "  --paced          only the whole read and write against the simulator "
+                 "pacing its line at 9600, 19200 and 38400 baud\n",
+                 kDefaultIterations, kDefaultPacedRounds);
 }
 
 bool parseCount(const char* text, int& out) {
@@ -494,13 +703,19 @@ bool parseCount(const char* text, int& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int iterations = kDefaultIterations;
+    std::optional<int> iterationsGiven;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             usage(stdout);
             return 0;
         }
+        if (a == "--paced") {
+            paced = true;
+            continue;
+        }
+        int iterations = 0;
         const char* value = nullptr;
         if (a == "--iterations" && i + 1 < argc)
             value = argv[++i];
@@ -511,8 +726,17 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         }
+        iterationsGiven = iterations;
     }
 
+    if (paced) {
+        const auto start = Clock::now();
+        const int rc = benchPaced(iterationsGiven.value_or(kDefaultPacedRounds));
+        std::printf("\ntotal %.1f s\n",
+                    std::chrono::duration<double>(Clock::now() - start).count());
+        return rc;
+    }
+    const int iterations = iterationsGiven.value_or(kDefaultIterations);
     std::printf("kvd-bench-link: kvd::SerialLink::CommandSend, %d-register read (request %zu "
                 "bytes, reply %zu bytes)\n",
                 kCount, kRequestSize, kReplySize);

@@ -5,10 +5,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <list>
@@ -155,15 +155,17 @@ struct Simulator::Impl {
     int udpPort = 0;
     std::list<Endpoint> endpoints;
 
-    std::chrono::microseconds charTime() const {
+    // Nanoseconds: at 38400 baud a character lasts 286.46 us, and whole microseconds would
+    // make every reply a little early.
+    std::chrono::nanoseconds charTime() const {
         if (options.baud <= 0)
-            return 0us;
-        return std::chrono::microseconds(11'000'000LL / options.baud);
+            return 0ns;
+        return std::chrono::nanoseconds(11'000'000'000LL / options.baud);
     }
     std::chrono::microseconds silence() const {
         // The line's 3.5 characters, but never so short that a writer's scheduling hiccup
         // splits one request into two.
-        return std::max(std::chrono::microseconds(charTime() * 7 / 2),
+        return std::max(std::chrono::duration_cast<std::chrono::microseconds>(charTime() * 7 / 2),
                         std::chrono::microseconds(15ms));
     }
 
@@ -322,7 +324,8 @@ struct Simulator::Impl {
         std::vector<pollfd> fds;
         std::vector<Endpoint*> eps;
         for (;;) {
-            int timeoutMs = -1;
+            // Not rounded to milliseconds: paced replies leave byte by byte at their wire time.
+            std::optional<timespec> timeout;
             {
                 std::lock_guard lock(mu);
                 if (!running)
@@ -354,12 +357,15 @@ struct Simulator::Impl {
                     eps.push_back(&ep);
                 }
                 if (next) {
-                    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
-                    timeoutMs = static_cast<int>(std::clamp<long long>(wait.count(), 0, INT_MAX));
+                    const auto wait = std::max(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now), 0ns);
+                    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(wait);
+                    timeout = timespec{static_cast<time_t>(secs.count()),
+                                       static_cast<long>((wait - secs).count())};
                 }
             }
 
-            const int rc = ::poll(fds.data(), fds.size(), timeoutMs);
+            const int rc = ::ppoll(fds.data(), fds.size(), timeout ? &*timeout : nullptr, nullptr);
             if (rc < 0 && errno != EINTR)
                 std::this_thread::sleep_for(10ms);
 
