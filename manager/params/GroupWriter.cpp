@@ -5,6 +5,7 @@
 #include "link/ModbusRtu.h"
 #include "params/Catalogue.h"
 #include "params/DriveChecks.h"
+#include "params/PageTable.h"
 #include "params/ParamRules.h"
 #include "params/ValueText.h"
 #include "resources/StringIds.h"
@@ -90,13 +91,14 @@ std::vector<std::string> writeValueList(const ParamGroup& group, int groupIndex)
     values.reserve(group.items.size());
     for (std::size_t i = 0; i < group.items.size(); ++i) {
         const std::string& text = group.items[i].editValue;
-        const bool digits = i < specs.size() && (specs[i].format == ValueFormat::Binary5 ||
-                                                 specs[i].format == ValueFormat::Octal5);
-        const auto word = digits ? parseText(specs[i], text) : std::nullopt;
-        // A digit string that does not parse stays as it is; the group write refuses it.
-        values.push_back(word ? std::to_string(*word) : text);
+        values.push_back(i < specs.size() ? listText(specs[i], text) : text);
     }
     return values;
+}
+
+std::string listText(const ParamSpec& entry, std::string_view text) {
+    // The same conversion as the row write and the dry run: the catalogue's, by the base.
+    return transmitText(entry, text).value_or(std::string());
 }
 
 QString writeProgressText(int group, int station) {

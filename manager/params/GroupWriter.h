@@ -6,6 +6,7 @@
 #include "core/Prompter.h"
 #include "link/AppState.h"
 #include "params/GroupReader.h"
+#include "params/Catalogue.h"
 #include "params/ParamGroup.h"
 #include "params/ProjectParams.h"
 #include "params/TransferHost.h"
@@ -24,9 +25,15 @@ namespace kvd {
 // only to drives that have it.
 std::span<const RegisterBlock> writeBlocks(int group, int cachedRunSource);
 
-// The values a group write sends, one text per item in catalogue order: the edit values,
-// with the digit strings of 03-09, 08-00 (binary) and 12-00 (octal) turned into plain decimal
-// integers ("01101" becomes "13", "05077" becomes "2623").
+// The text a value list carries for a value of `entry`: the digit strings of 03-09, 08-00
+// (binary) and 12-00 (octal) become plain decimal integers ("01101" becomes "13", "05077"
+// becomes "2623"), other texts stay as they are. A text that is no digit string of its base
+// ("01201", "0789") becomes an empty text, which writeGroup refuses with "Beyond the range!"
+// instead of sending its decimal reading.
+std::string listText(const ParamSpec& entry, std::string_view text);
+
+// The values a group write sends, one text per item in catalogue order: the edit values as
+// listText carries them.
 std::vector<std::string> writeValueList(const ParamGroup& group, int groupIndex);
 
 // Status line of the progress window while `group` is written: "03-XX -- Station Num:1".

@@ -335,3 +335,18 @@ TEST_F(ParameterWindowTest, MainWindowOpensItFromTheMenuAndTheList) {
     EXPECT_EQ(seen.tabs, 3);
     EXPECT_EQ(seen.tab, 1);
 }
+
+// A project value that is no digit string of its base never reaches the drive as its decimal
+// reading, whether the page shows it or the project's own text fills the list.
+TEST_F(ParameterWindowTest, TransmitRefusesADigitStringOutsideItsBase) {
+    startLine();
+    item("03-09").editValue = "01201";
+    auto w = window(3);
+    w->show();
+
+    EXPECT_FALSE(w->transmit());
+
+    EXPECT_EQ(writesOf(frames()), Frames{});
+    EXPECT_EQ(driveWord("03-09"), 0);
+    EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::BeyondRange});
+}

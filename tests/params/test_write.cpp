@@ -244,6 +244,16 @@ TEST_F(WriteTest, FailingGroupEndsTheWriteWithOneMessageAndKeepsTheMarks) {
         {"a value beyond a register word",
          [](WriteTest& t) { t.item("F_01").editValue = "6553.6"; }, 25,
          "Station Num 1:write parameter group F Beyond the range!"},
+        // A digit outside its base: the group goes nowhere, not its decimal reading.
+        {"03-09 with a digit beyond binary",
+         [](WriteTest& t) { t.item("03-09").editValue = "01201"; }, 6,
+         "Station Num 1:write parameter group 3 Beyond the range!"},
+        {"08-00 with a digit beyond binary",
+         [](WriteTest& t) { t.item("08-00").editValue = "00120"; }, 18,
+         "Station Num 1:write parameter group 8 Beyond the range!"},
+        {"12-00 with a digit beyond octal",
+         [](WriteTest& t) { t.item("12-00").editValue = "0789"; }, 22,
+         "Station Num 1:write parameter group 12 Beyond the range!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -160,10 +160,8 @@ bool ParameterSetDialog::transmit() {
     const auto specs = groupSpecs(group_);
     std::vector<std::string> values;
     for (std::size_t p = 0; p < items.size(); ++p)
-        values.push_back(
-            p < specs.size()
-                ? transmitText(specs[p], items[p].editValue).value_or(items[p].editValue)
-                : items[p].editValue);
+        values.push_back(p < specs.size() ? listText(specs[p], items[p].editValue)
+                                          : items[p].editValue);
     std::vector<std::pair<GroupPage*, int>> sent;
     for (GroupPage* page : pages_) {
         for (int r = 0; r < page->rowCount(); ++r) {
@@ -174,7 +172,7 @@ bool ParameterSetDialog::transmit() {
                 continue;
             const ParamSpec& entry = rowSpec(page->entry(), r);
             page->cache(r).text = *text;
-            values[position] = transmitText(entry, *text).value_or(*text);
+            values[position] = listText(entry, *text);
             if (isGroupWritten(entry) && existsOnDrive(entry, context_.doc.driveVersion()))
                 sent.emplace_back(page, r);
         }
