@@ -50,6 +50,7 @@ struct AutoUpdate::Pass {
 
     bool ok = false;
     bool aborted = false; // the mode ended while the pass ran
+    int failedGroup = -1; // the group whose read failed; the groups before it were read
     QString error;
     std::optional<int> modelCode;
     std::atomic<bool> done{false};
@@ -173,6 +174,7 @@ void AutoUpdate::run(Pass& pass, SerialLink& link) {
             }
             if (!reader.readGroup(g, pass.station)) {
                 pass.ok = false;
+                pass.failedGroup = g;
                 pass.error = reader.error();
                 break;
             }
@@ -188,6 +190,13 @@ bool AutoUpdate::takeOver(std::shared_ptr<Pass> pass) {
     if (!pass || pass->aborted)
         return on_;
     if (!pass->ok) {
+        // What was read before the failure stays, as after a failed Read: the read values (and
+        // the model code once group 13 was read), not copied into the edit values, the marks
+        // untouched.
+        if (pass->failedGroup >= 0) {
+            copyReadValues(*pass, static_cast<std::size_t>(pass->failedGroup) + 1);
+            host_.refreshList();
+        }
         // The timer stops before the box, so a dead link yields one message, not one a tick.
         stop();
         prompter_.messageText(pass->error);
@@ -199,8 +208,15 @@ bool AutoUpdate::takeOver(std::shared_ptr<Pass> pass) {
 
 void AutoUpdate::apply(const Pass& pass) {
     ProjectParams& doc = *target_;
-    auto& groups = doc.groups();
-    for (std::size_t g = 0; g < groups.size() && g < pass.groups.size(); ++g) {
+    copyReadValues(pass, pass.groups.size());
+    doc.adoptReadValues();
+    doc.clearModifiedMarks();
+    host_.refreshAfterUpdate();
+}
+
+void AutoUpdate::copyReadValues(const Pass& pass, std::size_t groupCount) {
+    auto& groups = target_->groups();
+    for (std::size_t g = 0; g < groups.size() && g < pass.groups.size() && g < groupCount; ++g) {
         const auto specs = groupSpecs(static_cast<int>(g));
         auto& items = groups[g].items;
         const auto& read = pass.groups[g].items;
@@ -213,11 +229,8 @@ void AutoUpdate::apply(const Pass& pass) {
                 existsOnDrive(specs[i], pass.driveVersion) ? read[i].readValue : items[i].editValue;
         }
     }
-    doc.adoptReadValues();
     if (pass.modelCode)
         state_.driveModelCode = *pass.modelCode;
-    doc.clearModifiedMarks();
-    host_.refreshAfterUpdate();
 }
 
 } // namespace kvd

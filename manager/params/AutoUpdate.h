@@ -30,6 +30,9 @@ public:
     virtual void setUpdateTimer(bool running) = 0;
     // A pass has been copied into the project: the list shows the new values.
     virtual void refreshAfterUpdate() = 0;
+    // A failed pass left the read values of the groups before the failure: the list shows
+    // them, the modified marks as they are.
+    virtual void refreshList() = 0;
     // The mode went on or off (the command's check mark).
     virtual void autoUpdateChanged(bool on) { (void)on; }
 };
@@ -88,6 +91,9 @@ private:
     // False when the pass failed (the mode is off then).
     bool takeOver(std::shared_ptr<Pass> pass);
     void apply(const Pass& pass);
+    // The read values of the pass's first `groupCount` groups, and the model code if group 13
+    // was read, into the project.
+    void copyReadValues(const Pass& pass, std::size_t groupCount);
     void join();
 
     AppState& state_;

@@ -5,6 +5,7 @@
 #include "app/ui/TransferCommands.h"
 #include "link/Exchange.h"
 #include "params/AutoUpdate.h"
+#include "params/ValueText.h"
 #include "support/TransferTestSupport.h"
 
 #include <QAction>
@@ -36,9 +37,11 @@ class RecordingUpdateHost : public AutoUpdateHost {
 public:
     void setUpdateTimer(bool running) override { timer = running; }
     void refreshAfterUpdate() override { ++refreshes; }
+    void refreshList() override { ++listRefreshes; }
     void autoUpdateChanged(bool on) override { changes.push_back(on); }
     bool timer = false;
     int refreshes = 0;
+    int listRefreshes = 0;
     std::vector<bool> changes;
 };
 
@@ -115,15 +118,37 @@ TEST_F(AutoUpdateTest, FailedPassShowsOneMessageAndEndsTheMode) {
     EXPECT_FALSE(state.autoUpdateOn);
     EXPECT_FALSE(updates.timer);
     EXPECT_EQ(updates.refreshes, 0);
-    // The worker read into its own copy: nothing of the broken pass reaches the project.
-    EXPECT_EQ(item("00-01").readValue, "old");
+    // The groups read before the failure keep their read values, as after a failed Read;
+    // nothing becomes an edit value and the marks stay.
+    EXPECT_EQ(updates.listRefreshes, 1);
+    EXPECT_EQ(item("00-01").readValue, formatWord(*findSpec("00-01"), driveWord("00-01")));
     EXPECT_EQ(item("00-01").editValue, before);
     EXPECT_TRUE(project().modifiedMark(0, 0));
+    EXPECT_EQ(state.driveModelCode, 1205) << "group 13 was not read";
 
     traffic->take();
     mode.tick();
     EXPECT_TRUE(traffic->take().empty());
     EXPECT_EQ(prompter.messages.size(), 1u);
+}
+
+// A pass that fails in F_, the last group: group 13 was read, so the drive's model code is
+// the program's from now on, while F_ and every edit value stay as they were.
+TEST_F(AutoUpdateTest, FailedPassKeepsTheModelCodeOnceGroup13WasRead) {
+    startLine({drive(1, 402, 1100)});
+    station().setSilentAfter(static_cast<int>(kPass.size()) - 1);
+    const std::string edit0D00 = item("13-00").editValue;
+    item("F_01").readValue = "old";
+
+    ASSERT_TRUE(mode.start(project(), 1));
+    mode.finishPass();
+
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_FALSE(mode.isOn());
+    EXPECT_EQ(state.driveModelCode, 402);
+    EXPECT_EQ(item("13-01").readValue, formatWord(*findSpec("13-01"), 1100));
+    EXPECT_EQ(item("13-00").editValue, edit0D00);
+    EXPECT_EQ(item("F_01").readValue, "old");
 }
 
 // The link lets one exchange through at a time: exchanges of the user-interface thread made
