@@ -90,20 +90,18 @@ bool CQ770Doc::OnOpenDocument(const QString& path) {
         prompter_.message(ids::AutoUpdateBlocksProject);
         return false;
     }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        prompter_.message(ids::OpenFileFailed);
+    const QString shown = QDir::toNativeSeparators(path);
+    const std::optional<std::string> bytes = project::readProjectBytes(localPath(path));
+    if (!bytes) {
+        prompter_.message(ids::ProjectCannotOpen, {shown});
         return false;
     }
-    // One byte beyond the limit is enough to tell an oversized file.
-    const QByteArray bytes = file.read(static_cast<qint64>(project::kMaxFileBytes) + 1);
-    if (file.error() != QFileDevice::NoError) {
-        prompter_.message(ids::OpenFileFailed);
-        return false;
-    }
-    if (!SerializeLoad(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        prompter_.message(ids::ProjectFileInvalid);
+    project::ReadProblem problem;
+    if (!SerializeLoad(*bytes, &problem)) {
+        if (problem.notProject)
+            prompter_.message(ids::ProjectNotAProject, {shown});
+        else
+            prompter_.message(ids::ProjectDamaged, {shown, QString::number(problem.offset)});
         return false;
     }
     // The file has supplied the edit values: the initial values set factory values only, now
@@ -118,8 +116,8 @@ bool CQ770Doc::OnOpenDocument(const QString& path) {
     return true;
 }
 
-bool CQ770Doc::SerializeLoad(std::string_view bytes) {
-    const auto data = project::readProject(bytes);
+bool CQ770Doc::SerializeLoad(std::string_view bytes, project::ReadProblem* problem) {
+    const auto data = project::readProject(bytes, nullptr, problem);
     if (!data)
         return false;
     valuesFromFile_ = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/DocumentHost.h"
+#include "app/ProjectFile.h"
 #include "core/Prompter.h"
 #include "link/AppState.h"
 #include "params/ProjectParams.h"
@@ -45,10 +46,11 @@ public:
     // New project: applies the initial values and shows "New Project" and the model name.
     bool OnNewDocument();
     // Opens a project file into this (newly constructed) document. Refused with 61576 while
-    // the automatic update runs. A file that cannot be read (61563) or is not a valid project
-    // (61538) fails without changing the document or the state. On success the path becomes
-    // the project path, the status panes show the file and model names and the project tree
-    // is rebuilt.
+    // the automatic update runs. A path that names no regular file or cannot be read
+    // (ProjectCannotOpen), a file that is no project (ProjectNotAProject) or a damaged one
+    // (ProjectDamaged, with the byte) fails without changing the document or the state. On success
+    // the path becomes the project path, the status panes show the file and model names and the
+    // project tree is rebuilt.
     bool OnOpenDocument(const QString& path);
     // Writes the project file through a temporary file in the same folder that replaces the
     // target only once complete; on failure the old file is untouched and 61537 is shown.
@@ -56,8 +58,8 @@ public:
 
     // Load: decodes a project file into the groups' edit values, the model name and code and
     // the channel settings, and clears the values-from-file flag. False, with nothing
-    // changed, for an invalid file.
-    bool SerializeLoad(std::string_view bytes);
+    // changed, for an invalid file; `problem` then says why.
+    bool SerializeLoad(std::string_view bytes, project::ReadProblem* problem = nullptr);
     // Store: the project file for the document and the state; empty (with `error`) when a
     // value does not fit the file's limits.
     std::optional<QByteArray> SerializeStore(std::string* error = nullptr) const;

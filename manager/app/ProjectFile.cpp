@@ -3,6 +3,15 @@
 #include "params/Catalogue.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <fstream>
+#endif
 
 namespace kvd::project {
 namespace {
@@ -25,14 +34,17 @@ bool hasSpareValue(std::int32_t version, std::size_t group) {
 // Reads the archive front to back; the first failure sticks and names what was being read.
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    explicit Reader(std::string_view bytes) : size_(bytes.size()), rest_(bytes) {}
 
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
+    // Where the field that failed starts, from the start of the file.
+    std::size_t errorOffset() const { return errorOffset_; }
 
     std::int32_t integer(const char* what) {
         if (failed())
             return 0;
+        fieldStart_ = size_ - rest_.size();
         if (rest_.size() < 4) {
             fail(what, "file ends early");
             return 0;
@@ -57,7 +69,7 @@ public:
     }
 
     std::string string(const char* what, std::size_t limit) {
-        const std::size_t n = count(what, limit);
+        const std::size_t n = count(what, limit); // the string's field starts at its count
         if (failed())
             return {};
         if (rest_.size() < n) {
@@ -70,13 +82,18 @@ public:
     }
 
     void fail(const char* what, const std::string& why) {
-        if (!failed())
+        if (!failed()) {
             error_ = std::string(what) + ": " + why;
+            errorOffset_ = fieldStart_;
+        }
     }
 
 private:
+    std::size_t size_;
     std::string_view rest_;
     std::string error_;
+    std::size_t fieldStart_ = 0;
+    std::size_t errorOffset_ = 0;
 };
 
 void putInteger(std::string& out, std::int32_t value) {
@@ -99,9 +116,12 @@ bool putString(std::string& out, std::string_view s, std::size_t limit, const st
 
 } // namespace
 
-std::optional<ProjectData> readProject(std::string_view bytes, std::string* error) {
+std::optional<ProjectData> readProject(std::string_view bytes, std::string* error,
+                                       ReadProblem* problem) {
     if (bytes.size() > kMaxFileBytes) {
         setError(error, "file too large");
+        if (problem)
+            *problem = {true, 0};
         return std::nullopt;
     }
     Reader in(bytes);
@@ -132,9 +152,59 @@ std::optional<ProjectData> readProject(std::string_view bytes, std::string* erro
     }
     if (in.failed()) {
         setError(error, in.error());
+        // A file whose first field is no known version was never a project file.
+        if (problem)
+            *problem = {in.errorOffset() == 0, in.errorOffset()};
         return std::nullopt;
     }
     return data;
+}
+
+std::optional<std::string> readProjectBytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+#ifndef _WIN32
+    // Non-blocking, and checked again on the open descriptor: the path may have been swapped
+    // for a FIFO since the check above.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[8192];
+        for (;;) {
+            const std::size_t want = std::min(sizeof buf, kMaxFileBytes + 1 - bytes.size());
+            if (want == 0)
+                break;
+            const ssize_t n = ::read(fd, buf, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return bytes;
+    }
+    ::close(fd);
+    return std::nullopt;
+#else
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(kMaxFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad())
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+#endif
 }
 
 std::optional<std::string> writeProject(const ProjectData& data, std::string* error) {

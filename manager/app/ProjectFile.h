@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,24 @@ struct ProjectData {
     std::optional<std::array<ChannelRecord, kChannelCount>> channels;
 };
 
-// Decodes a whole file. Empty, with `error` set, for an unknown version, a count beyond the
-// catalogue or below zero, a string longer than its limit, or a file that ends early.
-// Bytes after the last field are ignored, as the archive never looked at them.
-std::optional<ProjectData> readProject(std::string_view bytes, std::string* error = nullptr);
+// Why a file was refused: it is no project file at all (too large, or a version this program
+// does not know in its first four bytes), or it is one that is damaged from byte `offset` on
+// (counted from 0: the field that starts there is out of its limits or cut off).
+struct ReadProblem {
+    bool notProject = false;
+    std::size_t offset = 0;
+};
+
+// Decodes a whole file. Empty, with `error` and `problem` set, for an unknown version, a
+// count beyond the catalogue or below zero, a string longer than its limit, or a file that
+// ends early. Bytes after the last field are ignored, as the archive never looked at them.
+std::optional<ProjectData> readProject(std::string_view bytes, std::string* error = nullptr,
+                                       ReadProblem* problem = nullptr);
+
+// The bytes of the project file at `path`, at most kMaxFileBytes + 1 of them (enough to tell
+// an oversized file). Empty when the path names no regular file (a FIFO, a directory, a
+// device: refused before anything is read, so opening never blocks) or it cannot be read.
+std::optional<std::string> readProjectBytes(const std::filesystem::path& path);
 
 // Encodes `data` as version 5 (its `version` is ignored; missing channels are written as
 // empty records). Empty, with `error` set, when a field would make a file that readProject

@@ -142,11 +142,10 @@ std::unique_ptr<CQ770Doc> Session::openDocument(const QString& path) {
     // The program builds a project for its current model and then loads the file; a tool has
     // no current model, so the file's own is taken first and the factory settings shown
     // are that model's.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(static_cast<qint64>(project::kMaxFileBytes) + 1);
-        if (const auto data = project::readProject(
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    // Read as the document reads it: never from anything but a regular file, which a FIFO
+    // or a device given as the project would otherwise block.
+    if (const auto bytes = project::readProjectBytes(QFile::encodeName(path).toStdString())) {
+        if (const auto data = project::readProject(*bytes)) {
             state_.modelName = QString::fromStdString(data->model);
             state_.driveModelCode = modelCode(data->model, state_.driveModelCode);
         }

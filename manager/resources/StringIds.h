@@ -146,7 +146,6 @@ constexpr int StationHasPassword = 61534; // %d
 constexpr int SetFrequencyBeyondLimits = 61535;
 constexpr int SaveModifiedQuestion = 61536;
 constexpr int SaveFailure = 61537;
-constexpr int ProjectFileInvalid = 61538;
 constexpr int NotConnected = 61539;
 constexpr int Online = 61540;
 constexpr int WriteSuccessful = 61541;
@@ -195,6 +194,12 @@ constexpr int InitialParamFileMissing = 61579;
 constexpr int VersionLacksParameter = 61580;
 constexpr int Param0200Above0201 = 61581;
 constexpr int OfferReadAfterConnect = 61582;
+constexpr int ProjectFileInvalid = 61538; // no longer shown: project files say why below
+// Project files have messages of their own, apart from the CSV file's 61563: the file name
+// (%s), and where a project file is damaged the byte its first bad field starts at.
+constexpr int ProjectCannotOpen = 61600;
+constexpr int ProjectNotAProject = 61601;
+constexpr int ProjectDamaged = 61602;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

@@ -227,6 +227,9 @@ constexpr StringEntry kStrings[] = {
     {61580, "The inverter's software version doesn't support this parameter!"},
     {61581, "Parameter 02-00 must be less than parameter 02-01!"},
     {61582, "Connected. Read the parameters from the inverter now?"},
+    {61600, "Can't open the project file %s!"},
+    {61601, "%s is not a project file!"},
+    {61602, "The project file %s is damaged at byte %d!"},
     {61705, "The print preview can't be started!"},
 };
 

@@ -375,15 +375,20 @@ TEST_F(Doc, DamagedFilesFailWithoutChangingTheDocumentOrTheState) {
     struct Case {
         const char* name;
         std::string bytes;
+        int message;
+        std::string byte = {}; // where ProjectDamaged says the damage starts, if known here
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"truncated", valid.substr(0, valid.size() / 2)},
-        {"one byte short", valid.substr(0, valid.size() - 1)},
-        {"oversized", valid + std::string(project::kMaxFileBytes, 'x')},
-        {"garbage", garbage},
-        {"long value", longValue.bytes},
-        {"16 groups", tooManyGroups.bytes},
+        {"empty", "", ids::ProjectNotAProject},
+        {"truncated", valid.substr(0, valid.size() / 2), ids::ProjectDamaged},
+        // The last field, channel 4's lower scale "0.00", starts 8 bytes before the end.
+        {"one byte short", valid.substr(0, valid.size() - 1), ids::ProjectDamaged,
+         std::to_string(valid.size() - 8)},
+        {"oversized", valid + std::string(project::kMaxFileBytes, 'x'), ids::ProjectNotAProject},
+        {"garbage", garbage, ids::ProjectNotAProject},
+        // version 0..3, model 4..16, group count 17..20, item count 21..24, the value's count at 25
+        {"long value", longValue.bytes, ids::ProjectDamaged, "25"},
+        {"16 groups", tooManyGroups.bytes, ids::ProjectDamaged, "17"},
     };
 
     const auto doc = makeDoc();
@@ -400,7 +405,11 @@ TEST_F(Doc, DamagedFilesFailWithoutChangingTheDocumentOrTheState) {
         host = FakeHost();
         EXPECT_FALSE(doc->SerializeLoad(c.bytes));
         EXPECT_FALSE(doc->OnOpenDocument(path("bad.qf7")));
-        EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ProjectFileInvalid});
+        ASSERT_EQ(prompter.messageIds(), std::vector<int>{c.message});
+        EXPECT_EQ(prompter.messages[0].args.value(0), QDir::toNativeSeparators(path("bad.qf7")));
+        if (!c.byte.empty()) {
+            EXPECT_EQ(prompter.messages[0].args.value(1).toStdString(), c.byte);
+        }
         EXPECT_EQ(snapshot(doc->groups()), groupsBefore);
         EXPECT_TRUE(doc->valuesFromFile());
         EXPECT_EQ(state.modelName, "KVD230S-13F");
@@ -411,12 +420,15 @@ TEST_F(Doc, DamagedFilesFailWithoutChangingTheDocumentOrTheState) {
         EXPECT_TRUE(host.panes.empty());
     }
 
-    // Nothing readable at the path: the open fails the same way with its own message.
+    // Nothing readable at the path: the open fails the same way with its own message, at once
+    // even where reading would block for ever (a FIFO nobody writes to).
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.qf7"));
-    for (const QString& name : {QStringLiteral("missing.qf7"), QStringLiteral("folder.qf7")}) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.qf7")).constData(), 0600), 0);
+    for (const QString& name : {QStringLiteral("missing.qf7"), QStringLiteral("folder.qf7"),
+                                QStringLiteral("fifo.qf7")}) {
         prompter.clear();
         EXPECT_FALSE(doc->OnOpenDocument(path(name))) << text(name);
-        EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::OpenFileFailed});
+        EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ProjectCannotOpen});
         EXPECT_EQ(state.projectPath, path("current.qf7"));
     }
 }

@@ -157,7 +157,7 @@ TEST_F(Ops, OpenReplacesTheProjectAndAFailedOpenKeepsIt) {
     files.openAnswers = {path("bad.qf7")};
     host = FakeHost();
     EXPECT_FALSE(ops().openProject());
-    EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ProjectFileInvalid});
+    EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ProjectDamaged});
     EXPECT_EQ(ops().document(), open);
     EXPECT_EQ(projectValues(), before);
     EXPECT_TRUE(host.shownDocs.empty());
@@ -183,7 +183,7 @@ TEST_F(Ops, RecentEntryMovesUpWhenItOpensAndGoesWhenItFails) {
     CQ770Doc* const open = ops().document();
     host = FakeHost();
     EXPECT_FALSE(ops().openRecent(path("gone.qf7")));
-    EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::OpenFileFailed});
+    EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ProjectCannotOpen});
     EXPECT_EQ(host.recentRemoved, QStringList{path("gone.qf7")});
     EXPECT_TRUE(host.recentAdded.isEmpty());
     EXPECT_EQ(ops().document(), open);

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -364,6 +366,7 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a project");
     bad.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.qf7")).constData(), 0600), 0);
 
     const struct {
         const char* name;
@@ -399,13 +402,22 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
          {"probe", "-p", "/nonexistent/tty", "-s", "1"},
          1,
          text(ids::CantOpenPort)},
-        {"missing file", {}, {"show", "missing.qf7"}, 1, text(ids::OpenFileFailed)},
-        {"bad file", {}, {"show", "bad.qf7"}, 1, text(ids::ProjectFileInvalid)},
+        {"missing file",
+         {},
+         {"show", "missing.qf7"},
+         1,
+         text(ids::ProjectCannotOpen, {"missing.qf7"})},
+        {"bad file", {}, {"show", "bad.qf7"}, 1, text(ids::ProjectNotAProject, {"bad.qf7"})},
+        {"FIFO given as the file",
+         {},
+         {"show", "fifo.qf7"},
+         1,
+         text(ids::ProjectCannotOpen, {"fifo.qf7"})},
         {"bad file to write",
          {},
          {"write", "bad.qf7", "-p", "PORT", "-s", "1"},
          1,
-         text(ids::ProjectFileInvalid)},
+         text(ids::ProjectNotAProject, {"bad.qf7"})},
         {"range backwards",
          {},
          {"probe", "-p", "PORT", "-s", "5-3"},
