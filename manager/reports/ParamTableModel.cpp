@@ -47,16 +47,47 @@ std::optional<int> groupSelectionOfTreeData(int itemData) {
     return offset / 2;
 }
 
-int ParamTableModel::columnWidth(int column) {
+namespace {
+
+// Widths at the reference font.
+constexpr int kDescriptionWidth = 660;
+constexpr int kValueWidth = 80;
+// 40 characters: a parameter's code and the start of its description.
+constexpr int kDescriptionMinimum = 240;
+
+int scaled(int width, int averageCharWidth) {
+    // A font that gives no measure keeps the documented widths.
+    const int perChar =
+        averageCharWidth > 0 ? averageCharWidth : ParamTableModel::kReferenceCharWidth;
+    return (width * perChar + ParamTableModel::kReferenceCharWidth / 2) /
+           ParamTableModel::kReferenceCharWidth;
+}
+
+} // namespace
+
+int ParamTableModel::averageCharWidth(const QFontMetrics& metrics) {
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int total = metrics.horizontalAdvance(letters);
+    return (total + static_cast<int>(letters.size()) - 1) / static_cast<int>(letters.size());
+}
+
+int ParamTableModel::columnWidth(int column, int averageCharWidth) {
     switch (column) {
     case ColumnDescription:
-        return 660;
+        return scaled(kDescriptionWidth, averageCharWidth);
     case ColumnFactory:
     case ColumnCurrent:
-        return 80;
+        return scaled(kValueWidth, averageCharWidth);
     default:
         return 0;
     }
+}
+
+int ParamTableModel::minimumColumnWidth(int column, int averageCharWidth) {
+    if (column == ColumnDescription)
+        return scaled(kDescriptionMinimum, averageCharWidth);
+    return columnWidth(column, averageCharWidth);
 }
 
 ParamTableModel::ParamTableModel(const ProjectParams& doc, QObject* parent)

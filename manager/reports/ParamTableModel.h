@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 
 #include <optional>
 #include <vector>
@@ -50,8 +51,20 @@ public:
     };
     // Current value of an item changed on a page and not yet written to a drive.
     static QColor modifiedColour() { return QColor(0, 240, 0); }
-    // Initial width of a column in pixels.
-    static int columnWidth(int column);
+    // The list's widths (660, 80 and 80) were laid out for an 8-point dialog font at 96 dpi,
+    // whose characters average 6 to 7 pixels; taking 6 errs toward wider columns. Other fonts
+    // scale the widths by their own average character width.
+    static constexpr int kReferenceCharWidth = 6;
+    // Width of a column in pixels at a font whose average character is `averageCharWidth`
+    // pixels wide.
+    static int columnWidth(int column, int averageCharWidth);
+    // A font's average character width as dialog layouts measure it: the mean advance of the
+    // 52 Latin letters, rounded up. A CJK font's own average counts its full-width glyphs and
+    // would make the list twice as wide as its texts need.
+    static int averageCharWidth(const QFontMetrics& metrics);
+    // How far a column may give way in a narrow window: the description column down to this,
+    // the value columns not at all.
+    static int minimumColumnWidth(int column, int averageCharWidth);
 
     struct ItemRef {
         int group = -1;

@@ -4,7 +4,11 @@
 #include "reports/ui/ReportDialogs.h"
 #include "resources/StringIds.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 
 #include <optional>
 
@@ -87,9 +91,117 @@ TEST_F(ParamListTest, ColumnsHaveTheirTitlesAndWidths) {
     for (const auto& [column, title] : titles)
         EXPECT_EQ(model().headerData(column, Qt::Horizontal).toString(), title) << column;
     EXPECT_TRUE(view->isColumnHidden(0));
-    EXPECT_EQ(view->columnWidth(1), 660);
-    EXPECT_EQ(view->columnWidth(2), 80);
-    EXPECT_EQ(view->columnWidth(3), 80);
+    EXPECT_EQ(view->columnWidth(0), 0);
+}
+
+TEST(ColumnWidths, DocumentedAtTheReferenceFontAndScaledByItsCharacterWidth) {
+    const int reference = ParamTableModel::kReferenceCharWidth;
+    const struct {
+        int perChar;
+        int widths[4];
+        int descriptionMinimum;
+    } cases[] = {
+        {reference, {0, 660, 80, 80}, 240},
+        {2 * reference, {0, 1320, 160, 160}, 480},
+        {reference + 1, {0, 770, 93, 93}, 280}, // rounded to the nearest pixel
+        {0, {0, 660, 80, 80}, 240},             // a font without a measure
+    };
+    for (const auto& c : cases) {
+        for (int column = 0; column < ParamTableModel::ColumnCount; ++column) {
+            EXPECT_EQ(ParamTableModel::columnWidth(column, c.perChar), c.widths[column])
+                << c.perChar << " column " << column;
+        }
+        EXPECT_EQ(
+            ParamTableModel::minimumColumnWidth(ParamTableModel::ColumnDescription, c.perChar),
+            c.descriptionMinimum)
+            << c.perChar;
+        // The value columns never give way.
+        for (int column : {ParamTableModel::ColumnFactory, ParamTableModel::ColumnCurrent})
+            EXPECT_EQ(ParamTableModel::minimumColumnWidth(column, c.perChar), c.widths[column])
+                << c.perChar << " column " << column;
+    }
+}
+
+// The pixels a column needs to show its title uncut: the text in the header's font and the
+// style's margin on either side.
+int titleWidth(const CQ770View& view, int column) {
+    const QHeaderView* header = view.horizontalHeader();
+    const QString title = view.model()->headerData(column, Qt::Horizontal).toString();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return QFontMetrics(header->font()).horizontalAdvance(title) + 2 * margin;
+}
+
+TEST_F(ParamListTest, NoColumnTitleIsCutAtAnyFont) {
+    const struct {
+        const char* family;
+        int pointSize;
+        bool condensed;
+    } cases[] = {
+        {"DejaVu Sans", 9, false},       {"DejaVu Sans", 7, false},
+        {"DejaVu Sans", 16, false},      {"DejaVu Serif", 12, false},
+        {"DejaVu Sans Mono", 10, false}, // every character as wide as the average
+        {"DejaVu Sans", 11, true},       // narrow characters
+        {"Noto Sans CJK SC", 10, false},
+    };
+    view->resize(1600, 400);
+    view->show();
+    for (const auto& c : cases) {
+        QFont font(QString::fromLatin1(c.family), c.pointSize);
+        if (c.condensed)
+            font.setStretch(QFont::Condensed);
+        view->setFont(font);
+        const int perChar = ParamTableModel::averageCharWidth(view->fontMetrics());
+        for (int column = 1; column < ParamTableModel::ColumnCount; ++column) {
+            SCOPED_TRACE(testing::Message()
+                         << c.family << " " << c.pointSize << "pt"
+                         << (c.condensed ? " condensed" : "") << " column " << column);
+            EXPECT_GE(view->columnWidth(column), titleWidth(*view, column));
+            // The value columns have at least their widths scaled to the font.
+            if (column != ParamTableModel::ColumnDescription) {
+                EXPECT_GE(view->columnWidth(column), ParamTableModel::columnWidth(column, perChar));
+            }
+        }
+    }
+}
+
+TEST_F(ParamListTest, ANarrowWindowNarrowsTheDescriptionAndKeepsTheValuesInSight) {
+    view->initialUpdate();
+    view->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    view->resize(1600, 400);
+    view->show();
+    QApplication::processEvents();
+    const int fullDescription = view->columnWidth(1);
+    const int fullFactory = view->columnWidth(2);
+    const int fullCurrent = view->columnWidth(3);
+    ASSERT_GT(fullDescription + fullFactory + fullCurrent, 600);
+
+    const struct {
+        int windowWidth;
+        bool valuesInSight; // false: too narrow even for the narrowest description
+    } cases[] = {{750, true}, {600, true}, {200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        view->resize(c.windowWidth, 400);
+        QApplication::processEvents();
+        ASSERT_EQ(view->width(), c.windowWidth);
+        EXPECT_EQ(view->columnWidth(2), fullFactory);
+        EXPECT_EQ(view->columnWidth(3), fullCurrent);
+        EXPECT_LE(view->columnWidth(1), fullDescription);
+        EXPECT_GE(view->columnWidth(1), titleWidth(*view, 1));
+        const int rightEdge = view->columnViewportPosition(3) + view->columnWidth(3);
+        if (c.valuesInSight) {
+            EXPECT_LE(rightEdge, view->viewport()->width());
+            EXPECT_LT(view->columnWidth(1), fullDescription);
+        } else {
+            // The description stops at its minimum; the scroll bar reaches the rest.
+            EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // Wide again: the description has its full width back.
+    view->resize(1600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(view->columnWidth(1), fullDescription);
 }
 
 TEST_F(ParamListTest, AllGroupsListEveryGroupButTheBasicOneWithIndentedTexts) {

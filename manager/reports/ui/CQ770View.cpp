@@ -6,7 +6,10 @@
 #include "reports/ui/PrintCommands.h"
 #include "reports/ui/ReportDialogs.h"
 
+#include <QEvent>
 #include <QHeaderView>
+
+#include <algorithm>
 
 namespace kvd {
 
@@ -29,9 +32,9 @@ CQ770View::CQ770View(ProjectParams& doc, AppState& state, ProjectTreeHost& host,
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int c = 0; c < ParamTableModel::ColumnCount; ++c)
-        setColumnWidth(c, ParamTableModel::columnWidth(c));
+    setColumnWidth(ParamTableModel::ColumnHidden, 0);
     setColumnHidden(ParamTableModel::ColumnHidden, true);
+    fitColumns();
     connect(this, &QAbstractItemView::doubleClicked, this, &CQ770View::onDoubleClicked);
 }
 
@@ -102,6 +105,38 @@ void CQ770View::onPrintDirect() {
 
 void CQ770View::onPrintPreview() {
     previewProject(this, doc_, printTexts_, prompter_);
+}
+
+void CQ770View::resizeEvent(QResizeEvent* e) {
+    QTableView::resizeEvent(e);
+    fitColumns();
+}
+
+void CQ770View::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        fitColumns();
+}
+
+void CQ770View::fitColumns() {
+    const int perChar = ParamTableModel::averageCharWidth(fontMetrics());
+    // The header's own measure of a title: its text in the header's font plus the style's
+    // margins, what it takes to draw the title uncut.
+    const QHeaderView* header = horizontalHeader();
+    auto atLeastTitle = [header](int column, int width) {
+        return std::max(width, header->sectionSizeHint(column));
+    };
+    int values = 0;
+    for (int c : {ParamTableModel::ColumnFactory, ParamTableModel::ColumnCurrent}) {
+        const int width = atLeastTitle(c, ParamTableModel::columnWidth(c, perChar));
+        setColumnWidth(c, width);
+        values += width;
+    }
+    const int d = ParamTableModel::ColumnDescription;
+    const int full = atLeastTitle(d, ParamTableModel::columnWidth(d, perChar));
+    const int least =
+        std::min(full, atLeastTitle(d, ParamTableModel::minimumColumnWidth(d, perChar)));
+    setColumnWidth(d, std::clamp(viewport()->width() - values, least, full));
 }
 
 void CQ770View::onDoubleClicked(const QModelIndex& index) {

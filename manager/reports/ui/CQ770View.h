@@ -57,7 +57,14 @@ signals:
     // A parameter row was double-clicked: open the tabbed parameter set on it.
     void editRequested(int group, int item);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
+    // Column widths for the view's font and width: never narrower than a column's title, and
+    // in a narrow window the description column gives way so the values stay in sight.
+    void fitColumns();
     void onDoubleClicked(const QModelIndex& index);
     void selectFirstRow();
 
