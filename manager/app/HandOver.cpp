@@ -85,6 +85,8 @@ HandOverResult connectOne(AppState& state, Prompter& prompter, StartupHost& host
     host.showStatus(2, state.stationText);
     host.showStatus(3, state.modelName);
     host.showStatus(4, resText(ids::Online));
+    // Only now: the new project's window refreshed the commands while still offline.
+    host.connectionChanged();
     return HandOverResult::Connected;
 }
 

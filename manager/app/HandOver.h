@@ -22,6 +22,8 @@ public:
     virtual void newOnlineProject() = 0;
     // Status bar pane 0..4.
     virtual void showStatus(int pane, const QString& text) = 0;
+    // The program went online: the commands that need a connection may be used from now on.
+    virtual void connectionChanged() = 0;
 };
 
 // The project file named on the command line (argument 1), with the "/dde" that the
@@ -40,8 +42,8 @@ enum class HandOverResult {
     ProbeFailed
 };
 
-// Reads and deletes `tempFolder`/curfile.ini and carries out its mode. `settingsFolder` and
-// `tempFolder` are where the connection settings are saved.
+// Reads and deletes `tempFolder`/curfile.ini and carries out its mode. The connection
+// settings are saved in the state's program folder, else in `tempFolder`.
 HandOverResult processHandOver(AppState& state, Prompter& prompter, StartupHost& host,
                                const QString& tempFolder);
 

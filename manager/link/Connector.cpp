@@ -215,6 +215,7 @@ ConnectResult Connector::connect(const ConnectRequest& r) {
     host_.showStatus(1, QString::asprintf("%.3f", state_.versions.value(0) * 0.001));
     host_.showStatus(2, state_.stationText);
     host_.showStatus(4, resText(ids::Online));
+    host_.connectionChanged();
     busy.set(false);
     prompter_.message(ids::LinkSuccessful, {}, Icon::Information);
     return ConnectResult::Connected;
@@ -235,6 +236,7 @@ void Connector::disconnect() {
     host_.showStatus(1, QString());
     host_.showStatus(2, QString());
     host_.showStatus(4, resText(ids::PaneUnlink));
+    host_.connectionChanged();
 }
 
 void Connector::poll() {
@@ -243,6 +245,7 @@ void Connector::poll() {
     if (polling_ || !state_.connected || !state_.link)
         return;
     polling_ = true;
+    bool dropped = false;
     const QList<int> stations = state_.stations;
     for (int station : stations) {
         if (!state_.link || !state_.connected)
@@ -254,6 +257,7 @@ void Connector::poll() {
         if (state_.link->CommandSend(request.data(), static_cast<int>(request.size()), reply,
                                      static_cast<int>(sizeof reply)) == LinkOk)
             continue;
+        dropped = true;
         const qsizetype i = state_.stations.indexOf(station);
         if (i >= 0) {
             state_.stations.removeAt(i);
@@ -279,6 +283,8 @@ void Connector::poll() {
         host_.showStatus(2, QString());
         host_.showStatus(4, resText(ids::PaneUnlink));
     }
+    if (dropped)
+        host_.connectionChanged();
     polling_ = false;
 }
 

@@ -27,6 +27,10 @@ public:
     virtual void setBusy(bool busy) { (void)busy; }
     // Stops the automatic update of the project view, if one is active.
     virtual void stopAutoUpdate() {}
+    // The program went online or offline, or lost a station. Called once the state says so:
+    // what the host derives from it (which commands are enabled) must not wait for a later
+    // refresh.
+    virtual void connectionChanged() {}
 };
 
 // The choices of the connection dialog.

@@ -40,6 +40,10 @@ public:
     }
     void newOnlineProject() override { ++newProjects; }
     void showStatus(int pane, const QString& text) override { status[pane] = text; }
+    // Whether the state said online each time the host was told of a change.
+    const AppState* watched = nullptr;
+    QList<bool> onlineWhenTold;
+    void connectionChanged() override { onlineWhenTold.append(watched && watched->connected); }
 };
 
 class HandOverTest : public ::testing::Test {
@@ -48,6 +52,7 @@ protected:
         ASSERT_TRUE(ResourceLibrary::instance().load(KVD_BIN_DIR));
         state.programFolder = program.path() + "/";
         state.tempFolder = temp.path();
+        host.watched = &state;
     }
     void writeHandOver(const QByteArray& text) {
         QFile f(QDir(temp.path()).filePath(kHandOverFile));
@@ -98,7 +103,8 @@ TEST_F(HandOverTest, ConnectsTheFirstStationAndKeepsTheStationText) {
     EXPECT_EQ(host.status[2], "3");
     EXPECT_EQ(host.status[3], "KVD-402-H");
     EXPECT_EQ(host.status[4], "Online");
-    EXPECT_EQ(drive.station(5).requestCount(), 0u); // only the leading station is probed
+    EXPECT_EQ(host.onlineWhenTold, QList<bool>{true}); // told after going online, once
+    EXPECT_EQ(drive.station(5).requestCount(), 0u);    // only the leading station is probed
     EXPECT_FALSE(handOverExists());
 
     // The settings file keeps the whole station text for the connection dialog.
@@ -150,12 +156,14 @@ TEST_F(HandOverTest, FailuresLeaveTheProgramOffline) {
         state.ensureLink().setReplyTimeout(c.timeout);
         prompter.messages.clear();
         host.newProjects = 0;
+        host.onlineWhenTold.clear();
         writeHandOver(c.file);
         EXPECT_EQ(run(), c.result) << c.what;
         EXPECT_EQ(prompter.messages, QList<int>{c.message}) << c.what;
         EXPECT_FALSE(state.connected) << c.what;
         EXPECT_EQ(state.link, nullptr) << c.what;
         EXPECT_EQ(host.newProjects, 0) << c.what;
+        EXPECT_TRUE(host.onlineWhenTold.isEmpty()) << c.what;
         EXPECT_FALSE(handOverExists()) << c.what;
     }
 }

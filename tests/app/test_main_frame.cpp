@@ -1,12 +1,16 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/ProgressWindow.h"
 #include "core/ResourceLibrary.h"
+#include "drive-sim/Simulator.h"
 #include "reports/ui/CQ770View.h"
 #include "resources/StringIds.h"
 #include "support/GuiTestApp.h"
 #include "support/ScriptedPrompter.h"
+#include "support/Timeouts.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -176,6 +180,82 @@ TEST_F(MainFrameTest, CommandsFollowProjectConnectionAndParameterSet) {
     frame.updateCommandStates();
     EXPECT_FALSE(enabled(ids::CmdAutoUpdate));
     state.connected = false;
+}
+
+// The commands follow the connection the moment it changes, not at the frame's next periodic
+// refresh: no event is processed between a change and the look at the commands.
+TEST_F(MainFrameTest, CommandsFollowTheConnectionAtOnce) {
+    // A private program folder: connecting writes the settings files there.
+    QTemporaryDir program;
+    for (const char* file : {"KVD PARAM.DAT", "KVD IntialParam.DAT", "KVD.SPE"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KVD_BIN_DIR "/") + file, program.filePath(file)))
+            << file;
+    state.programFolder = program.path() + u'/';
+    sim::Simulator drive(sim::Options{});
+    ASSERT_TRUE(drive.startPty());
+    const QString device = QString::fromStdString(drive.devicePath());
+    QFile handOver(QDir(state.tempFolder).filePath(kHandOverFile));
+    ASSERT_TRUE(handOver.open(QIODevice::WriteOnly));
+    handOver.write("2\n" + device.toUtf8() + "\n9600\n802\n1\n0\n");
+    handOver.close();
+    ConnectRequest request;
+    request.portEntry = device;
+    request.stationText = QStringLiteral("1");
+
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    // Read, Write, Status and the password: the commands that need a connection.
+    auto online = [&] {
+        std::vector<bool> r;
+        for (int c : {ids::CmdRead, ids::CmdWrite, ids::CmdStatus, ids::CmdPasswordSet}) {
+            QAction* a = frame.action(c);
+            r.push_back(a && a->isEnabled());
+        }
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> step; // false: the step itself went wrong
+        bool connected;
+    } steps[] = {
+        {"hand-over connect",
+         [&] {
+             state.ensureLink().setReplyTimeout(kvdtest::kAnswerTimeout);
+             return processHandOver(state, frame.prompter(), frame, state.tempFolder) ==
+                        HandOverResult::Connected &&
+                    frame.hasProject();
+         },
+         true},
+        {"keep-alive drops the only station",
+         [&] {
+             drive.station(1).setFault(sim::FaultMode::Silent);
+             state.link->setReplyTimeout(kvdtest::kSilenceTimeout);
+             frame.connector().poll();
+             return true;
+         },
+         false},
+        {"connection dialog's connect",
+         [&] {
+             drive.station(1).clearFaults();
+             state.ensureLink().setReplyTimeout(kvdtest::kAnswerTimeout);
+             return frame.connector().connect(request) == ConnectResult::Connected;
+         },
+         true},
+        {"disconnect",
+         [&] {
+             frame.connector().disconnect();
+             return true;
+         },
+         false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        frame.updateCommandStates(); // each step starts from commands that show the state
+        ASSERT_TRUE(s.step());
+        ASSERT_EQ(state.connected, s.connected);
+        EXPECT_EQ(online(), std::vector<bool>(4, s.connected));
+    }
+    EXPECT_EQ(prompter.messageIds(), (std::vector<int>{ids::StationDropped, ids::LinkSuccessful}));
 }
 
 TEST_F(MainFrameTest, HelpWithoutTheManualSaysSo) {

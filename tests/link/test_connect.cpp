@@ -83,6 +83,10 @@ public:
     void setKeepAlive(bool running) override { keepAlive = running; }
     void setBusy(bool on) override { busy = on; }
     void stopAutoUpdate() override { ++autoUpdateStops; }
+    // Whether the state said online each time the host was told of a change.
+    const AppState* watched = nullptr;
+    QList<bool> onlineWhenTold;
+    void connectionChanged() override { onlineWhenTold.append(watched && watched->connected); }
 };
 
 // Notes whether a box came up under the wait cursor, and lets a test act inside a box.
@@ -120,6 +124,7 @@ protected:
     void SetUp() override {
         state.programFolder = program.path() + "/";
         state.tempFolder = temp.path();
+        host.watched = &state;
     }
 
     // A line of drives on a pseudo-terminal (or on loopback TCP).
@@ -202,6 +207,7 @@ TEST_F(ConnectTest, ConnectsEveryStationAfterTheFamilyCheckAndTheProbe) {
     EXPECT_EQ(host.status[1], "1.230");
     EXPECT_EQ(host.status[2], "1-3");
     EXPECT_EQ(host.status[4], "Online");
+    EXPECT_EQ(host.onlineWhenTold, QList<bool>{true});
 
     const QByteArray dev = line->devicePath().c_str();
     EXPECT_EQ(settingsFile(), dev + "\n1\n121\n1-3\n");
@@ -417,11 +423,13 @@ TEST_F(ConnectTest, KeepAliveDropsSilentStationsAndGoesOfflineWithTheLast) {
     ASSERT_EQ(connect(request("1,2")), ConnectResult::Connected);
     log->take();
     prompter.clear();
+    host.onlineWhenTold.clear();
 
     connector.poll();
     EXPECT_EQ(log->take(), (std::vector<Frame>{read1(1, 0x2501), read1(2, 0x2501)}));
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(host.status[2], "1,2");
+    EXPECT_TRUE(host.onlineWhenTold.isEmpty()); // nothing changed
 
     state.autoUpdateStation = 1;
     state.autoUpdateOn = true;
@@ -437,6 +445,7 @@ TEST_F(ConnectTest, KeepAliveDropsSilentStationsAndGoesOfflineWithTheLast) {
     EXPECT_EQ(host.status[2], "2");
     EXPECT_EQ(host.status[4], "Online");
     EXPECT_TRUE(host.keepAlive);
+    EXPECT_EQ(host.onlineWhenTold, QList<bool>{true}); // a station and the update mode went
 
     prompter.clear();
     line->station(2).setFault(sim::FaultMode::Silent);
@@ -450,6 +459,7 @@ TEST_F(ConnectTest, KeepAliveDropsSilentStationsAndGoesOfflineWithTheLast) {
     EXPECT_EQ(host.status[1], "");
     EXPECT_EQ(host.status[2], "");
     EXPECT_EQ(host.status[4], "Unlink");
+    EXPECT_EQ(host.onlineWhenTold, (QList<bool>{true, false}));
 
     // A tick that arrives after the end sends nothing.
     log->take();
@@ -499,9 +509,11 @@ TEST_F(ConnectTest, DisconnectClosesTheLinkAndAConnectionCanFollow) {
     ASSERT_EQ(connect(request("1")), ConnectResult::Connected);
     EXPECT_EQ(connector.connect(request("1")), ConnectResult::AlreadyConnected);
     state.autoUpdateOn = true;
+    host.onlineWhenTold.clear();
 
     connector.disconnect();
 
+    EXPECT_EQ(host.onlineWhenTold, QList<bool>{false});
     EXPECT_EQ(host.autoUpdateStops, 1);
     EXPECT_EQ(state.link, nullptr);
     EXPECT_FALSE(state.connected);

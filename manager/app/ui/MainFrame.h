@@ -87,6 +87,8 @@ public:
     void setKeepAlive(bool running) override;
     void setBusy(bool busy) override;
     void stopAutoUpdate() override;
+    // StartupHost and ConnectionHost
+    void connectionChanged() override { updateCommandStates(); }
 
 signals:
     void commandTriggered(int command);
