@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when missing.
+# Installs the Debian packages the build, the tests (clang and its runtimes for the fuzz
+# targets) and the program need, when missing.
 # Sourced by ./run and ./test.
 kvd_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libmodbus-dev
+    clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth
 )
 
