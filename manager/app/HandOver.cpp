@@ -41,7 +41,7 @@ HandOverResult connectOne(AppState& state, Prompter& prompter, StartupHost& host
         s.portSelection = comNumberForDevice(port.toStdString()) - 1;
     } else {
         s.portDevice.clear();
-        s.portSelection = leadingInt(port.mid(3)) - 1;
+        s.portSelection = selectionOfComNumber(leadingInt(port.mid(3)));
     }
     const QString baud = l.value(2);
     s.baudIndex = baud == u"4800" ? 0 : baud == u"9600" ? 1 : baud == u"38400" ? 3 : 2;

@@ -14,7 +14,7 @@ QString ConnectionSettings::portText() const {
         return portDevice;
     if (portSelection == -1)
         return QStringLiteral("TCPIP");
-    return QString::fromStdString(comPortText(portSelection + 1));
+    return QString::fromStdString(comPortText(comNumberOfSelection(portSelection)));
 }
 
 int ConnectionSettings::baud() const {

@@ -58,7 +58,7 @@ PortChoice takePort(ConnectionSettings& s, const QString& entry) {
         port.remove(0, 4);
     if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
         const int number = leadingInt(port.mid(3));
-        s.portSelection = number - 1;
+        s.portSelection = selectionOfComNumber(number);
         return {number > 0 ? comPortText(number) : port.toStdString(), false};
     }
     // Empty, or a name the program does not know: the open fails and says so.

@@ -63,7 +63,7 @@ QString savedPortText(const ConnectionSettings& s) {
         return s.portDevice;
     if (s.portSelection == -1)
         return QString::fromLatin1(kTcpPortName);
-    return QStringLiteral("COM%1").arg(s.portSelection + 1);
+    return QStringLiteral("COM%1").arg(comNumberOfSelection(s.portSelection));
 }
 
 int findPortEntry(const QStringList& entries, const ConnectionSettings& s) {

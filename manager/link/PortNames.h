@@ -6,6 +6,7 @@
 // a /dev/serial/by-id link).
 #pragma once
 
+#include <climits>
 #include <string>
 
 namespace kvd {
@@ -17,5 +18,14 @@ int comNumberForDevice(const std::string& device);
 // The port text the program passes to InitComm for a COM number: "COM3", "\\.\COM12".
 std::string comPortText(int number);
 bool isDevicePath(const std::string& portText);
+
+// A port selection (COM number - 1) and its COM number, either way. Settings and hand-over
+// files may carry any number; one at the end of int's range stays there instead of wrapping.
+constexpr int comNumberOfSelection(int selection) {
+    return selection == INT_MAX ? INT_MAX : selection + 1;
+}
+constexpr int selectionOfComNumber(int number) {
+    return number == INT_MIN ? INT_MIN : number - 1;
+}
 
 } // namespace kvd

@@ -133,6 +133,8 @@ TEST_F(HandOverTest, FailuresLeaveTheProgramOffline) {
     } cases[] = {
         {"port does not open", "2\nCOM97\n19200\n802\n1\n0\n", [] {}, HandOverResult::PortFailed,
          ids::CantOpenPort},
+        {"COM number beyond int", "2\nCOM-99999999999\n19200\n802\n1\n0\n", [] {},
+         HandOverResult::PortFailed, ids::CantOpenPort},
         {"station silent", "2\n" + dev + "\n19200\n802\n1\n0\n",
          [&] { drive.station(1).setFault(sim::FaultMode::Silent); }, HandOverResult::ProbeFailed,
          ids::CommunicationError},

@@ -3,6 +3,7 @@
 #include "app/TempFolder.h"
 #include "core/TextLines.h"
 #include "link/ConnectionSettings.h"
+#include "link/PortList.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <climits>
 
 using namespace kvd;
 
@@ -59,6 +62,7 @@ TEST(ConnectionSettings, LoadTakesLinesAsTheyStand) {
          {33, 2, 1, 2, 1, "1", "/dev/ttyUSB1"}},
         {"pseudo-terminal", "/dev/pts/9\n2\n121\n1\n", {-1, 2, 1, 2, 1, "1", "/dev/pts/9"}},
         {"huge number", "99999999999999999999\n1\n121\n1\n", {2147483647, 1, 1, 2, 1, "1", {}}},
+        {"huge negative number", "-99999999999\n1\n121\n1\n", {INT_MIN, 1, 1, 2, 1, "1", {}}},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -66,6 +70,10 @@ TEST(ConnectionSettings, LoadTakesLinesAsTheyStand) {
         ConnectionSettings s;
         LoadConnectionSettings(s, dir.path(), QString());
         EXPECT_EQ(s, c.expected) << c.what;
+        // Whatever number the file holds, its port text and the dialog's port entry are made
+        // without overflowing (the sanitizer build checks).
+        EXPECT_FALSE(s.portText().isEmpty()) << c.what;
+        findPortEntry({QStringLiteral("COM1"), QStringLiteral("TCPIP")}, s);
     }
 }
 
