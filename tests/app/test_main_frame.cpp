@@ -11,19 +11,32 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace kvd;
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -100,6 +113,234 @@ TEST_F(MainFrameTest, ToolBarFollowsTheResource) {
     EXPECT_TRUE(actions[3]->isSeparator());
     EXPECT_EQ(actions.last(), frame.action(ids::CmdAbout));
     EXPECT_EQ(frame.action(ids::CmdSave)->shortcuts().value(0), QKeySequence("Ctrl+S"));
+}
+
+namespace {
+
+// When a command is enabled, by the program's command-state table.
+enum class When { Always, Project, View, ViewOnline, ViewOnlineIdle, Online, FullSet, BasicSet };
+
+const std::map<int, When> kEnabledWhen = {
+    {ids::CmdNew, When::Always},           {ids::CmdOpen, When::Always},
+    {ids::CmdExit, When::Always},          {ids::CmdConnect, When::Always},
+    {ids::CmdToolBar, When::Always},       {ids::CmdStatusBar, When::Always},
+    {ids::CmdProjectWindow, When::Always}, {ids::CmdHelp, When::Always},
+    {ids::CmdAbout, When::Always},         {ids::CmdClose, When::Project},
+    {ids::CmdSave, When::Project},         {ids::CmdSaveAs, When::Project},
+    {ids::CmdPrint, When::Project},        {ids::CmdPrintPreview, When::Project},
+    {ids::CmdPrintSetup, When::Project},   {ids::CmdPrintTitle, When::Project},
+    {ids::CmdImportParams, When::Project}, {ids::CmdExportParams, When::Project},
+    {ids::CmdGroup00, When::FullSet},      {ids::CmdGroup01, When::FullSet},
+    {ids::CmdGroup02, When::FullSet},      {ids::CmdGroup02 + 1, When::FullSet},
+    {ids::CmdGroup02 + 2, When::FullSet},  {ids::CmdGroup02 + 3, When::FullSet},
+    {ids::CmdGroup02 + 4, When::FullSet},  {ids::CmdGroup02 + 5, When::FullSet},
+    {ids::CmdGroup02 + 6, When::FullSet},  {ids::CmdGroup02 + 7, When::FullSet},
+    {ids::CmdGroup02 + 8, When::FullSet},  {ids::CmdGroup02 + 9, When::FullSet},
+    {ids::CmdGroup02 + 10, When::FullSet}, {ids::CmdGroup13, When::FullSet},
+    {ids::CmdGroupF, When::BasicSet},      {ids::CmdRead, When::ViewOnline},
+    {ids::CmdWrite, When::ViewOnline},     {ids::CmdStatus, When::ViewOnline},
+    {ids::CmdControl, When::ViewOnline},   {ids::CmdKeyPad, When::ViewOnline},
+    {ids::CmdCompare, When::View},         {ids::CmdGraphWatch, When::View},
+    {ids::CmdParameterSelect, When::View}, {ids::CmdAutoUpdate, When::ViewOnlineIdle},
+    {ids::CmdPasswordSet, When::Online},   {ids::CmdPasswordRemove, When::Online},
+};
+
+struct Situation {
+    const char* what;
+    bool hadProject = false; // opened and closed again: the reduced menu is built a second time
+    bool project = false;
+    bool connected = false;
+    bool fullSet = true;
+    bool reading = false;
+    bool writing = false;
+    bool autoUpdate = false;
+    bool barsOff = false; // the view menu's three switches chosen once
+};
+
+bool enabledIn(When when, const Situation& s) {
+    // The project window always holds the list view, so "a project" and "a project view" meet.
+    switch (when) {
+    case When::Always:
+        return true;
+    case When::Project:
+    case When::View:
+        return s.project;
+    case When::ViewOnline:
+        return s.project && s.connected;
+    case When::ViewOnlineIdle:
+        return s.project && s.connected && !s.reading && !s.writing;
+    case When::Online:
+        return s.connected;
+    case When::FullSet:
+        return s.fullSet;
+    case When::BasicSet:
+        return !s.fullSet;
+    }
+    return false;
+}
+
+// The menu bar's entries in document order with their depth, as a menu resource lists them.
+void flatten(const QList<QAction*>& actions, int depth,
+             std::vector<std::pair<int, QAction*>>& out) {
+    for (QAction* a : actions) {
+        out.emplace_back(depth, a);
+        if (QMenu* m = a->menu())
+            flatten(m->actions(), depth + 1, out);
+    }
+}
+
+} // namespace
+
+// Every entry of the menu bar and every tool bar button against the resource library (text,
+// mnemonic, shortcut text, separators, submenus) and the command-state table, with a project
+// closed and open, offline, online and during a transfer. The tool bar makes most of its
+// actions before the menus do, so its tips must not stand in for the menu texts.
+TEST_F(MainFrameTest, MenusAndToolBarShowTheResourcesAndTheCommandStates) {
+    const Situation situations[] = {
+        {.what = "no project, offline"},
+        {.what = "no project, online", .connected = true},
+        {.what = "project closed again", .hadProject = true},
+        {.what = "project, offline", .project = true},
+        {.what = "project, offline, basic set", .project = true, .fullSet = false},
+        {.what = "project, online", .project = true, .connected = true},
+        {.what = "project, online, basic set",
+         .project = true,
+         .connected = true,
+         .fullSet = false},
+        {.what = "project, online, reading", .project = true, .connected = true, .reading = true},
+        {.what = "project, online, writing", .project = true, .connected = true, .writing = true},
+        {.what = "project, online, automatic update on",
+         .project = true,
+         .connected = true,
+         .autoUpdate = true},
+        {.what = "project, bars switched off", .project = true, .barsOff = true},
+    };
+    const ResourceLibrary& res = ResourceLibrary::instance();
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.what);
+        CMainFrame frame(state, recent, &prompter);
+        frame.show();
+        if (s.hadProject) {
+            frame.newOnlineProject();
+            ASSERT_TRUE(frame.projects().closeProject());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (s.project)
+            frame.newOnlineProject();
+        ASSERT_EQ(frame.hasProject(), s.project);
+        state.connected = s.connected;
+        state.fullParameterSet = s.fullSet;
+        state.reading = s.reading;
+        state.writing = s.writing;
+        state.autoUpdateOn = s.autoUpdate;
+        if (s.barsOff)
+            for (int c : {ids::CmdToolBar, ids::CmdStatusBar, ids::CmdProjectWindow})
+                frame.action(c)->trigger();
+        frame.updateCommandStates();
+
+        auto checkCommand = [&](int command, QAction* a, const QString& where) {
+            SCOPED_TRACE(where.toStdString());
+            const auto when = kEnabledWhen.find(command);
+            ASSERT_NE(when, kEnabledWhen.end()) << "no state for command " << command;
+            EXPECT_EQ(a, frame.action(command));
+            EXPECT_EQ(a->isEnabled(), enabledIn(when->second, s));
+            // Only the switches show a check mark, and only while their thing is on.
+            const std::map<int, bool> checked = {{ids::CmdAutoUpdate, s.autoUpdate},
+                                                 {ids::CmdProjectWindow, !s.barsOff},
+                                                 {ids::CmdToolBar, !s.barsOff},
+                                                 {ids::CmdStatusBar, !s.barsOff}};
+            const auto mark = checked.find(command);
+            EXPECT_EQ(a->isCheckable(), mark != checked.end());
+            EXPECT_EQ(a->isChecked(), mark != checked.end() && mark->second);
+        };
+
+        const int menuId = s.project ? ids::MenuProject : ids::MenuNoProject;
+        std::vector<std::pair<int, QAction*>> shown;
+        flatten(frame.menuBar()->actions(), 0, shown);
+        const QList<MenuLine> lines = res.menu(menuId);
+        ASSERT_FALSE(lines.isEmpty());
+        ASSERT_TRUE(recent.paths().isEmpty()); // the recent placeholder stays, greyed
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(lines.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const MenuLine& line = lines[i];
+            const auto [depth, a] = shown[static_cast<std::size_t>(i)];
+            const QString where = QStringLiteral("menu %1 line %2 \"%3\"")
+                                      .arg(menuId)
+                                      .arg(i)
+                                      .arg(line.isSeparator() ? "----" : line.text);
+            SCOPED_TRACE(where.toStdString());
+            ASSERT_EQ(depth, line.depth);
+            ASSERT_EQ(a->isSeparator(), line.isSeparator());
+            if (line.isSeparator())
+                continue;
+            EXPECT_EQ(a->text(), line.text);
+            EXPECT_TRUE(a->icon().isNull() || !a->isIconVisibleInMenu()); // no tool bar picture
+            EXPECT_EQ(a->menu() != nullptr, line.id == 0);
+            if (line.id == static_cast<unsigned>(ids::CmdRecentFirst))
+                EXPECT_FALSE(a->isEnabled());
+            else if (line.id != 0)
+                checkCommand(static_cast<int>(line.id), a, where);
+        }
+
+        QToolBar* bar = frame.findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isHidden(), s.barsOff);
+        EXPECT_EQ(frame.statusBar()->isHidden(), s.barsOff);
+        const QList<unsigned> buttons = res.toolBar(ids::ToolBar);
+        const QList<QAction*> onBar = bar->actions();
+        ASSERT_EQ(onBar.size(), buttons.size());
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            const int command = static_cast<int>(buttons[i]);
+            QAction* a = onBar[i];
+            ASSERT_EQ(a->isSeparator(), command == 0) << "button " << i;
+            if (command == 0)
+                continue;
+            const QString where = QStringLiteral("tool bar button %1").arg(command);
+            checkCommand(command, a, where);
+            // The button shows its picture and, as its text and tip, the short tip.
+            const QString tip = res.string(command).section(u'\n', 1);
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            ASSERT_NE(button, nullptr) << where.toStdString();
+            EXPECT_FALSE(button->icon().isNull()) << where.toStdString();
+            EXPECT_EQ(button->text(), tip) << where.toStdString();
+            EXPECT_EQ(a->toolTip(), tip) << where.toStdString();
+        }
+        state.connected = state.reading = state.writing = state.autoUpdateOn = false;
+        state.fullParameterSet = true;
+    }
+}
+
+// The keyboard reaches a command as a user would: Alt and the menu title's mnemonic open the
+// menu, the entry's mnemonic runs it. Save is on the tool bar, which made its action before the
+// project's menu was built; for a new project it asks, modally, for a file name.
+TEST_F(MainFrameTest, MenuEntryRunsByItsMnemonic) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    frame.newOnlineProject();
+    ASSERT_TRUE(frame.hasProject());
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    std::vector<int> run;
+    QObject::connect(&frame, &CMainFrame::commandTriggered, [&](int c) { run.push_back(c); });
+
+    QTest::keyClick(&frame, Qt::Key_F, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "文件(&F)");
+    bool askedForAName = false;
+    QTimer answer; // cancels the dialog from inside its event loop
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            askedForAName = d->acceptMode() == QFileDialog::AcceptSave;
+            d->reject();
+        }
+    });
+    answer.start(10);
+    QTest::keyClick(menu, Qt::Key_S);
+    answer.stop();
+    EXPECT_TRUE(askedForAName);
+    EXPECT_EQ(run, std::vector<int>{ids::CmdSave});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // The program without its resource library ends at once, silently, with a failure status.

@@ -58,9 +58,11 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
     buildToolBar();
     buildStatusBar();
     buildProjectWindow();
-    for (const auto& [keys, command] : ResourceLibrary::instance().accelerators(ids::Accelerators))
-        if (QAction* a = ensureAction(static_cast<int>(command), QString()))
-            a->setShortcuts(a->shortcuts() << QKeySequence(keys));
+    for (const auto& [keys, command] :
+         ResourceLibrary::instance().accelerators(ids::Accelerators)) {
+        QAction* a = ensureAction(static_cast<int>(command));
+        a->setShortcuts(a->shortcuts() << QKeySequence(keys));
+    }
     updateCommandStates();
 }
 
@@ -76,20 +78,16 @@ CMainFrame::~CMainFrame() {
         w->disconnect(this);
 }
 
-QAction* CMainFrame::ensureAction(int command, const QString& text) {
-    if (QAction* a = actions_.value(command)) {
-        if (a->text().isEmpty() && !text.isEmpty())
-            a->setText(text);
+// One action per command, whichever of the menus, the tool bar and the accelerators asks first.
+// Each of them sets only what it shows: the menu the text, the tool bar the icon and its text.
+QAction* CMainFrame::ensureAction(int command) {
+    if (QAction* a = actions_.value(command))
         return a;
-    }
-    auto* a = new QAction(text, this);
+    auto* a = new QAction(this);
     // Fly-by help: "prompt\ntip" under the command's own string id.
     const QStringList help = resText(command).split(u'\n');
     a->setStatusTip(help.value(0));
     a->setToolTip(help.value(1, help.value(0)));
-    // Tool bar buttons without a picture show the short tip, not the menu text with its
-    // mnemonic and shortcut.
-    a->setIconText(a->toolTip());
     addAction(a); // shortcuts work without a menu entry too
     connect(a, &QAction::triggered, this, [this, command] { onCommand(command); });
     actions_.insert(command, a);
@@ -100,6 +98,11 @@ void CMainFrame::buildMenu(int menuId, bool force) {
     if (menuShown_ == menuId && !force)
         return;
     menuShown_ = menuId;
+    // clear() leaves the old menus alive as the bar's children; delete them, later, as this
+    // may run from one of their entries.
+    for (QAction* title : menuBar()->actions())
+        if (QMenu* m = title->menu())
+            m->deleteLater();
     menuBar()->clear();
     QList<QMenu*> stack;
     for (const MenuLine& line : ResourceLibrary::instance().menu(menuId)) {
@@ -115,7 +118,10 @@ void CMainFrame::buildMenu(int menuId, bool force) {
         } else if (line.id == 0) {
             stack.append(parent->addMenu(line.text));
         } else if (line.id == static_cast<unsigned>(ids::CmdRecentFirst)) {
-            // The recent-project entries stand in the placeholder's place.
+            // The recent-project entries stand in the placeholder's place; without any, the
+            // placeholder stays, greyed, so the menu shows where they will appear.
+            if (recent_.paths().isEmpty())
+                parent->addAction(line.text)->setEnabled(false);
             for (int i = 0; i < recent_.paths().size(); ++i) {
                 QAction* a = parent->addAction(
                     QStringLiteral("&%1 %2").arg(i + 1).arg(recent_.displayName(i)));
@@ -123,13 +129,18 @@ void CMainFrame::buildMenu(int menuId, bool force) {
                 connect(a, &QAction::triggered, this, [this, command] { onCommand(command); });
             }
         } else {
-            parent->addAction(ensureAction(static_cast<int>(line.id), line.text));
+            // The menu line's text always: an action the tool bar made first has none, and
+            // QAction::text() would fall back to the tool bar's short tip.
+            QAction* a = ensureAction(static_cast<int>(line.id));
+            a->setText(line.text);
+            parent->addAction(a);
         }
     }
 }
 
 void CMainFrame::buildToolBar() {
     QToolBar* bar = addToolBar(QString());
+    toolBar_ = bar;
     bar->setObjectName(QStringLiteral("toolbar128"));
     bar->setIconSize(QSize(21, 22));
     for (unsigned command : ResourceLibrary::instance().toolBar(ids::ToolBar)) {
@@ -137,12 +148,16 @@ void CMainFrame::buildToolBar() {
             bar->addSeparator();
             continue;
         }
-        QAction* a = ensureAction(static_cast<int>(command), QString());
+        QAction* a = ensureAction(static_cast<int>(command));
+        // A button without a picture shows the short tip, not the menu text with its
+        // mnemonic and shortcut; the menu keeps its own text.
+        a->setIconText(a->toolTip());
         const QByteArray png = ResourceLibrary::instance().image(static_cast<int>(command));
         if (!png.isEmpty()) {
             QPixmap pm;
             pm.loadFromData(png);
             a->setIcon(QIcon(pm));
+            a->setIconVisibleInMenu(false); // the picture is the button's, not the menu line's
         }
         bar->addAction(a);
     }
@@ -388,6 +403,15 @@ void CMainFrame::updateCommandStates() {
         a->setCheckable(true);
         a->setChecked(dock_ && dock_->isVisible());
     }
+    // The bars' own switches are checked while the bar is on (also before the frame shows).
+    if (QAction* a = action(ids::CmdToolBar)) {
+        a->setCheckable(true);
+        a->setChecked(toolBar_ && !toolBar_->isHidden());
+    }
+    if (QAction* a = action(ids::CmdStatusBar)) {
+        a->setCheckable(true);
+        a->setChecked(!statusBar()->isHidden());
+    }
 }
 
 void CMainFrame::onCommand(int command) {
@@ -460,11 +484,11 @@ void CMainFrame::onCommand(int command) {
         dock_->setVisible(!dock_->isVisible());
         break;
     case ids::CmdToolBar:
-        for (QToolBar* t : findChildren<QToolBar*>())
-            t->setVisible(!t->isVisible());
+        // Only the frame's own bar: other windows' bars are children of the frame too.
+        toolBar_->setVisible(toolBar_->isHidden());
         break;
     case ids::CmdStatusBar:
-        statusBar()->setVisible(!statusBar()->isVisible());
+        statusBar()->setVisible(statusBar()->isHidden());
         break;
     case ids::CmdHelp:
         openHelp();

@@ -23,6 +23,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QToolBar;
 class QTreeWidget;
 class QDockWidget;
 
@@ -106,7 +107,7 @@ private:
     void buildStatusBar();
     void buildProjectWindow();
     void layoutPanes();
-    QAction* ensureAction(int command, const QString& text);
+    QAction* ensureAction(int command);
     void onCommand(int command);
     void createProjectWindow(CQ770Doc* doc, const QString& title);
     void closeProjectWindow();
@@ -132,6 +133,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     QMdiSubWindow* projectWindow_ = nullptr;
     QDockWidget* dock_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     int menuShown_ = 0;
     std::unique_ptr<TransferCommands> transfers_; // last: its worker ends first
