@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QMdiSubWindow>
@@ -341,6 +343,31 @@ TEST_F(MainFrameTest, MenuEntryRunsByItsMnemonic) {
     EXPECT_TRUE(askedForAName);
     EXPECT_EQ(run, std::vector<int>{ids::CmdSave});
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// A right click on the tool bar or on the project window's title opens no menu (Qt's pop-up of
+// the bars would list the tool bar without a name).
+TEST_F(MainFrameTest, RightClickOnTheBarsOpensNoMenu) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.resize(900, 600);
+    frame.show();
+    QToolBar* bar = frame.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* dock = frame.findChild<QDockWidget*>();
+    ASSERT_NE(dock, nullptr);
+    const struct {
+        QWidget* widget;
+        QPoint at;
+    } clicks[] = {{bar, {bar->width() - 3, bar->height() / 2}}, {dock, {3, 3}}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.widget->metaObject()->className());
+        ASSERT_TRUE(c.widget->rect().contains(c.at));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, c.at, c.widget->mapToGlobal(c.at));
+        QApplication::sendEvent(c.widget, &e);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
 }
 
 // The program without its resource library ends at once, silently, with a failure status.

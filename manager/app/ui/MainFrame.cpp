@@ -52,6 +52,9 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
     commandStates_.start(250);
     setWindowTitle(resText(ids::MainTitle));
     setAcceptDrops(true);
+    // No pop-up of bars on a right click: the bars' switches are in the view menu, with texts
+    // from the resources (the pop-up would show the tool bar without a name).
+    setContextMenuPolicy(Qt::NoContextMenu);
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
     buildMenu(ids::MenuNoProject);
