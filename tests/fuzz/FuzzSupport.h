@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 // abort() rather than a plain return: libFuzzer keeps the input that broke the invariant.
-#define FUZZ_CHECK(cond)                                                                      \
-    do {                                                                                      \
-        if (!(cond)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                     \
-        }                                                                                     \
+#define FUZZ_CHECK(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond);      \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 namespace kvdfuzz {
@@ -45,6 +45,18 @@ inline const std::string& privateFolder() {
         });
     }
     return folder;
+}
+
+// A folder of that name below the private folder, made on first use.
+inline std::string privateSubfolder(const char* name) {
+    const std::string path = privateFolder() + "/" + name;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    return path;
 }
 
 // Replaces `folder`/`name` with exactly these bytes.

@@ -53,13 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const QString folder = QString::fromStdString(kvdfuzz::privateFolder() + "/in");
-    static const QString saved = QString::fromStdString(kvdfuzz::privateFolder() + "/out");
-    static const bool made = [] {
-        return ::mkdir(folder.toLocal8Bit().constData(), 0700) == 0 &&
-               ::mkdir(saved.toLocal8Bit().constData(), 0700) == 0;
-    }();
-    FUZZ_CHECK(made);
+    static const QString folder = QString::fromStdString(kvdfuzz::privateSubfolder("in"));
+    static const QString saved = QString::fromStdString(kvdfuzz::privateSubfolder("out"));
 
     kvdfuzz::writeFile(folder.toStdString(), kConnectionFile, data, size);
     ConnectionSettings s;
@@ -72,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(baud == 4800 || baud == 9600 || baud == 19200 || baud == 38400);
     (void)s.portText();
     // The connection dialog preselects the saved port among those present.
-    static const QStringList entries = portEntries({{QStringLiteral("/dev/ttyS2"), QString()},
-                                                    {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("USB Serial Port")},
-                                                    {QStringLiteral("/dev/pts/4"), QString()}});
+    static const QStringList entries =
+        portEntries({{QStringLiteral("/dev/ttyS2"), QString()},
+                     {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("USB Serial Port")},
+                     {QStringLiteral("/dev/pts/4"), QString()}});
     const int selected = findPortEntry(entries, s);
     FUZZ_CHECK(selected >= -1 && selected < entries.size());
     // A device path on line 1 is kept as it stands.
@@ -88,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(back == s);
     }
 
-    checkModuleAddress(QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                         static_cast<qsizetype>(size)));
+    checkModuleAddress(
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     return 0;
 }

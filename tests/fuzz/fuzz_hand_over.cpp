@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!state.link && !state.connected && state.stations.isEmpty());
     if (mode == u"1" && lines->size() > 1) {
         FUZZ_CHECK(host.opened == QStringList{lines->at(1)});
-        FUZZ_CHECK(result == (host.openResult ? HandOverResult::Opened : HandOverResult::OpenFailed));
+        FUZZ_CHECK(result ==
+                   (host.openResult ? HandOverResult::Opened : HandOverResult::OpenFailed));
     } else {
         FUZZ_CHECK(host.opened.isEmpty());
         FUZZ_CHECK(result == HandOverResult::Nothing);

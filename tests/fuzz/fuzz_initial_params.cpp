@@ -16,8 +16,8 @@ using namespace kvd;
 namespace {
 
 bool hasBlankEnd(std::string_view s) {
-    return !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' ||
-                          s.back() == '\t');
+    return !s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
 }
 
 // Groups shaped like the catalogue, each value naming its item, so changes show.
@@ -34,11 +34,11 @@ std::vector<ParamGroup> catalogueGroups() {
     return groups;
 }
 
-template <typename Groups>
-auto& itemOf(Groups& groups, std::string_view code) {
+template <typename Groups> auto& itemOf(Groups& groups, std::string_view code) {
     const ParamSpec* entry = findSpec(code);
     FUZZ_CHECK(entry);
-    return groups[static_cast<std::size_t>(entry->group)].items[static_cast<std::size_t>(entry->index)];
+    return groups[static_cast<std::size_t>(entry->group)]
+        .items[static_cast<std::size_t>(entry->index)];
 }
 
 } // namespace
@@ -52,17 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const InitialValueRow& row : *rows) {
-        FUZZ_CHECK(row.key.find(':') == std::string::npos && row.key.find('\n') == std::string::npos);
+        FUZZ_CHECK(row.key.find(':') == std::string::npos &&
+                   row.key.find('\n') == std::string::npos);
         FUZZ_CHECK(row.key.empty() || (row.key.front() != ' ' && row.key.front() != '\t'));
         for (const std::string& value : row.values) {
-            FUZZ_CHECK(value.find(',') == std::string::npos && value.find('\n') == std::string::npos);
+            FUZZ_CHECK(value.find(',') == std::string::npos &&
+                       value.find('\n') == std::string::npos);
             FUZZ_CHECK(!hasBlankEnd(value));
         }
         // A value is empty only where two commas (or the colon and a comma) enclose nothing.
         std::size_t emptyValues = 0;
         for (const std::string& value : row.values)
             emptyValues += value.empty() ? 1 : 0;
-        FUZZ_CHECK(emptyValues <= static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')));
+        FUZZ_CHECK(emptyValues <=
+                   static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')));
     }
 
     // One set of groups for every model: after each model only the six items may differ

@@ -20,13 +20,8 @@ bool endsInReturn(const QString& s) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const QString folder = QString::fromStdString(kvdfuzz::privateFolder() + "/in");
-    static const QString saved = QString::fromStdString(kvdfuzz::privateFolder() + "/out");
-    static const bool made = [] {
-        return ::mkdir(folder.toLocal8Bit().constData(), 0700) == 0 &&
-               ::mkdir(saved.toLocal8Bit().constData(), 0700) == 0;
-    }();
-    FUZZ_CHECK(made);
+    static const QString folder = QString::fromStdString(kvdfuzz::privateSubfolder("in"));
+    static const QString saved = QString::fromStdString(kvdfuzz::privateSubfolder("out"));
 
     kvdfuzz::writeFile(folder.toStdString(), kModuleFile, data, size);
     const auto file = readModuleFile(folder, QString());

@@ -16,8 +16,8 @@ using namespace kvd;
 namespace {
 
 bool hasBlankEnd(std::string_view s) {
-    return !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' ||
-                          s.back() == '\t');
+    return !s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
 }
 
 bool has(std::string_view s, char c) {
