@@ -8,9 +8,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kvd {
@@ -93,6 +96,10 @@ public:
 
     void close() override {
         if (fd_ >= 0) {
+            // The exclusive mode outlives this descriptor while anyone else (the simulator)
+            // keeps the tty open, and would lock every later program out.
+            if (!socket_)
+                ::ioctl(fd_, TIOCNXCL);
             ::close(fd_);
             fd_ = -1;
         }
@@ -152,24 +159,56 @@ speed_t speedFor(int baud) {
     }
 }
 
+// The device opened and locked against other programs; -1 with errno set. EBUSY: another
+// program has it.
+int openExclusive(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Advisory, so it holds for root as well, whom the tty's exclusive mode lets through.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::unique_ptr<Transport> openSerialTransport(const std::string& device, const SerialParams& p,
-                                               std::string* error) {
+                                               std::string* error,
+                                               std::chrono::milliseconds busyWait) {
     const speed_t speed = speedFor(p.baud);
     if (speed == B0 || (p.dataBits != 7 && p.dataBits != 8)) {
         errno = EINVAL;
         setError(error, device);
         return nullptr;
     }
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, device);
-        return nullptr;
+    // A program that has just been interrupted finishes its exchange before it lets go of
+    // the port; its late reply must not reach the next program.
+    const auto giveUp = Clock::now() + busyWait;
+    int fd = -1;
+    while ((fd = openExclusive(device)) < 0) {
+        if (errno != EBUSY || Clock::now() >= giveUp) {
+            if (errno == EBUSY && error)
+                *error = device + ": in use by another program";
+            else
+                setError(error, device);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     termios tio{};
     if (::isatty(fd) == 0 || ::tcgetattr(fd, &tio) != 0) {
-        setError(error, device);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && !S_ISCHR(st.st_mode)) {
+            if (error)
+                *error = device + ": not a serial port (" +
+                         (S_ISREG(st.st_mode) ? "a regular file" : "not a device") + ")";
+        } else {
+            setError(error, device);
+        }
         ::close(fd);
         return nullptr;
     }

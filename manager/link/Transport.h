@@ -38,9 +38,12 @@ struct SerialParams {
 };
 
 // A tty (on-board port, USB adapter, pseudo-terminal). Returns null when it cannot be opened
-// or configured; nothing is left open then. `error` receives the reason.
+// or configured; nothing is left open then. `error` receives the reason. One program at a
+// time has the port: while another holds it, the open tries again for up to `busyWait`.
+// Whatever arrived before the open is dropped.
 std::unique_ptr<Transport> openSerialTransport(const std::string& device, const SerialParams& p,
-                                               std::string* error = nullptr);
+                                               std::string* error = nullptr,
+                                               std::chrono::milliseconds busyWait = {});
 
 // A TCP connection (IPv4) carrying raw RTU frames, as the Ethernet module does.
 std::unique_ptr<Transport> openTcpTransport(const std::string& host, int port,
