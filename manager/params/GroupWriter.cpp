@@ -75,7 +75,61 @@ std::optional<std::uint16_t> driveWord(SerialLink& link, int station, std::uint1
     return words[0];
 }
 
+// Steps 2 to 4 of the Write command: password, running bit, the drive's version.
+bool checkBeforeWrite(AppState& s, Prompter& prompter, ProjectParams& doc, int station) {
+    const std::optional<bool> password = checkPasswordState(s, prompter, station);
+    if (!password)
+        return false;
+    if (*password) {
+        prompter.message(ids::StationHasPassword, {QString::number(station)});
+        return false;
+    }
+    const std::optional<bool> running = checkRunning(s, prompter, station);
+    if (!running)
+        return false;
+    if (*running) {
+        prompter.message(ids::InverterRunning);
+        return false;
+    }
+    return readDriveVersion(s, prompter, doc, station);
+}
+
+std::vector<std::vector<std::string>> valueLists(const ProjectParams& doc) {
+    std::vector<std::vector<std::string>> lists;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const auto i = static_cast<std::size_t>(g);
+        lists.push_back(i < doc.groups().size() ? writeValueList(doc.groups()[i], g)
+                                                : std::vector<std::string>());
+    }
+    return lists;
+}
+
 } // namespace
+
+std::optional<std::uint16_t> DriveTarget::readWord(std::uint16_t reg) {
+    return driveWord(link_, station_, reg);
+}
+
+LinkError DriveTarget::writeBlock(std::uint16_t start, std::span<const std::uint16_t> words) {
+    const LinkError e = writeRegisters(link_, static_cast<std::uint8_t>(station_), start, words);
+    if (e == LinkOk)
+        ++blocksWritten_;
+    return e;
+}
+
+std::optional<std::uint16_t> DryRunTarget::readWord(std::uint16_t reg) {
+    for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b)
+        if (reg >= b->start && reg < b->start + b->words.size())
+            return b->words[reg - b->start];
+    if (!link_)
+        return std::nullopt;
+    return driveWord(*link_, station_, reg);
+}
+
+LinkError DryRunTarget::writeBlock(std::uint16_t start, std::span<const std::uint16_t> words) {
+    blocks_.push_back({start, {words.begin(), words.end()}});
+    return LinkOk;
+}
 
 std::span<const RegisterBlock> writeBlocks(int group, int cachedRunSource) {
     if (group < 0 || group >= kGroupCount)
@@ -120,27 +174,38 @@ QString writeFailureText(int station, int group, const QString& reason) {
 
 bool writeGroup(AppState& state, Prompter& prompter, double driveVersion, int group,
                 const std::vector<std::string>& values, int station) {
+    if (group < 0 || group >= kGroupCount)
+        return false;
+    if (!state.link) {
+        state.lastErrorText = writeFailureText(station, group, resText(ids::CommunicationError));
+        return false;
+    }
+    DriveTarget target(*state.link, station);
+    return writeGroupTo(target, state, prompter, driveVersion, group, values, station);
+}
+
+bool writeGroupTo(GroupTarget& target, AppState& state, Prompter& prompter, double driveVersion,
+                  int group, const std::vector<std::string>& values, int station) {
     const auto fail = [&state](const QString& text) {
         state.lastErrorText = text;
         return false;
     };
     if (group < 0 || group >= kGroupCount)
         return false;
-    if (!state.link)
-        return fail(writeFailureText(station, group, resText(ids::CommunicationError)));
-    SerialLink& link = *state.link;
 
     if (group == 0) {
         const ParamSpec& s0005 = entry("00-05");
         if (checkDistinct(s0005, valueOf(values, s0005), valueOf(values, entry("00-06"))) !=
             RuleViolation::None)
             return fail(resText(ids::Params0005And0006Same));
-        const auto runSource = driveWord(link, station, kRunSourceRegister);
-        if (!runSource) {
-            prompter.message(ids::CommunicationError);
-            return fail(resText(ids::CommunicationError));
+        if (target.asksDrive()) {
+            const auto runSource = target.readWord(kRunSourceRegister);
+            if (!runSource) {
+                prompter.message(ids::CommunicationError);
+                return fail(resText(ids::CommunicationError));
+            }
+            state.cachedRunSource = *runSource;
         }
-        state.cachedRunSource = *runSource;
     }
     if (group == 10) {
         const ParamSpec& s1000 = entry("10-00");
@@ -170,19 +235,18 @@ bool writeGroup(AppState& state, Prompter& prompter, double driveVersion, int gr
             continue;
         // 02-00 must stay below the drive's 02-01, and 02-01 not below the drive's 02-00
         // (which by then holds the value just written).
-        if (group == 2 &&
+        if (group == 2 && target.asksDrive() &&
             (block.start == kNoLoadCurrentRegister || block.start == kRatedCurrentRegister)) {
             const bool noLoad = block.start == kNoLoadCurrentRegister;
             const ParamSpec& s = entry(noLoad ? "02-00" : "02-01");
             const auto partner =
-                driveWord(link, station, noLoad ? kRatedCurrentRegister : kNoLoadCurrentRegister);
+                target.readWord(noLoad ? kRatedCurrentRegister : kNoLoadCurrentRegister);
             if (!partner)
                 return fail(resText(ids::CommunicationError));
             if (checkMotorCurrents(s, valueOf(values, s), *partner) != RuleViolation::None)
                 return fail(resText(ids::Param0200Above0201));
         }
-        const LinkError e =
-            writeRegisters(link, static_cast<std::uint8_t>(station), block.start, words[b]);
+        const LinkError e = target.writeBlock(block.start, words[b]);
         if (e != LinkOk)
             return fail(writeFailureText(station, group, resText(rtu::linkErrorMessage(e))));
         if (group == 0 && b == 0) {
@@ -194,8 +258,11 @@ bool writeGroup(AppState& state, Prompter& prompter, double driveVersion, int gr
     return true;
 }
 
-bool writeCommand(TransferContext& c, ProjectParams& doc) {
+bool writeCommand(TransferContext& c, ProjectParams& doc, WriteProgress* progress) {
     AppState& s = c.state;
+    WriteProgress ignored;
+    WriteProgress& done = progress ? *progress : ignored;
+    done = {};
     if (s.reading || s.writing)
         return false;
     if (!s.connected || !s.link) {
@@ -206,42 +273,26 @@ bool writeCommand(TransferContext& c, ProjectParams& doc) {
         c.stations.chooseStation(ids::DialogStationSelect, s.stations);
     if (!station)
         return false;
-    const std::optional<bool> password = checkPasswordState(s, c.prompter, *station);
-    if (!password)
+    if (!checkBeforeWrite(s, c.prompter, doc, *station))
         return false;
-    if (*password) {
-        c.prompter.message(ids::StationHasPassword, {QString::number(*station)});
-        return false;
-    }
-    const std::optional<bool> running = checkRunning(s, c.prompter, *station);
-    if (!running)
-        return false;
-    if (*running) {
-        c.prompter.message(ids::InverterRunning);
-        return false;
-    }
-    if (!readDriveVersion(s, c.prompter, doc, *station))
-        return false;
-
-    std::vector<std::vector<std::string>> lists;
-    for (int g = 0; g < kGroupCount; ++g) {
-        const auto i = static_cast<std::size_t>(g);
-        lists.push_back(i < doc.groups().size() ? writeValueList(doc.groups()[i], g)
-                                                : std::vector<std::string>());
-    }
+    const auto lists = valueLists(doc);
 
     const QString caption = resText(ids::WritingParameters);
     c.prompter.progressStart(kGroupCount);
     s.writing = true;
     for (int g = 0; g < kGroupCount; ++g) {
         c.prompter.progressStep(g, caption, writeProgressText(g, *station));
-        if (!writeGroup(s, c.prompter, doc.driveVersion(), g, lists[static_cast<std::size_t>(g)],
-                        *station)) {
+        DriveTarget target(*s.link, *station);
+        const bool ok = writeGroupTo(target, s, c.prompter, doc.driveVersion(), g,
+                                     lists[static_cast<std::size_t>(g)], *station);
+        if (!ok) {
+            done.blocksSent = target.blocksWritten();
             s.writing = false;
             c.prompter.progressEnd();
             c.prompter.messageText(s.lastErrorText);
             return false;
         }
+        done.groupsWritten = g + 1;
     }
     c.prompter.progressStep(kGroupCount, caption, QString());
     doc.clearModifiedMarks();
@@ -249,6 +300,26 @@ bool writeCommand(TransferContext& c, ProjectParams& doc) {
     s.writing = false;
     c.prompter.progressEnd();
     c.prompter.message(ids::WriteSuccessful, {}, Icon::Information);
+    return true;
+}
+
+bool dryRunWrite(TransferContext& c, ProjectParams& doc, int station, DryRunTarget& target,
+                 double versionWithoutLink) {
+    AppState& s = c.state;
+    double version = versionWithoutLink;
+    if (target.asksDrive()) {
+        if (!checkBeforeWrite(s, c.prompter, doc, station))
+            return false;
+        version = doc.driveVersion();
+    }
+    const auto lists = valueLists(doc);
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (!writeGroupTo(target, s, c.prompter, version, g, lists[static_cast<std::size_t>(g)],
+                          station)) {
+            c.prompter.messageText(s.lastErrorText);
+            return false;
+        }
+    }
     return true;
 }
 

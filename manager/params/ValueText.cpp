@@ -244,6 +244,11 @@ bool inRange(const ParamSpec& entry, std::string_view text, int modelCode) {
     return false;
 }
 
+bool isNumberText(std::string_view text) {
+    const auto s = scanDecimal(text, 0);
+    return s && s->whole;
+}
+
 std::optional<std::string> normalizedText(const ParamSpec& entry, std::string_view text) {
     const auto w = parseText(entry, text);
     if (!w)

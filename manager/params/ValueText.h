@@ -42,6 +42,10 @@ std::optional<ValueRange> effectiveRange(const ParamSpec& entry, int modelCode);
 // leaves a class-dependent range unchecked any number passes.
 bool inRange(const ParamSpec& entry, std::string_view text, int modelCode);
 
+// Whether the whole text (blanks around it aside) is one decimal number: a sign, digits and a
+// decimal point with more digits, the sign and the point optional. Nothing about its range.
+bool isNumberText(std::string_view text);
+
 // The text rewritten in the parameter's format (5 in a Hundredths field becomes "5.00");
 // empty when parseText fails.
 std::optional<std::string> normalizedText(const ParamSpec& entry, std::string_view text);
