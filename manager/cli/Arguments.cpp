@@ -9,7 +9,10 @@ bool Arguments::parse(const QStringList& args, std::span<const OptionSpec> optio
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(u'-')) {
+        // A negative number is a value ("set 01-02 -5"); no option is named by a digit.
+        const bool negativeNumber =
+            arg.size() > 1 && arg[0] == u'-' && (arg[1].isDigit() || arg[1] == u'.');
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(u'-') || negativeNumber) {
             operands_.append(arg);
             continue;
         }

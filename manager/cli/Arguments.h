@@ -18,7 +18,8 @@ struct OptionSpec {
 
 class Arguments {
 public:
-    // Takes "--name value", "--name=value", "-x value" and "-x"; "--" ends the options.
+    // Takes "--name value", "--name=value", "-x value" and "-x"; "--" ends the options, and
+    // a negative number ("-5", "-0.5") is an operand.
     // False, with error() set, for an unknown option or a missing value.
     bool parse(const QStringList& args, std::span<const OptionSpec> options);
 

@@ -2,6 +2,7 @@
 
 #include "cli/Session.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace kvd::cli {
@@ -9,16 +10,23 @@ namespace kvd::cli {
 namespace {
 
 constexpr OptionSpec kPortsOptions[] = {kHelpOption};
+// --station and --stations are one option: -s stands for the one the command names.
+constexpr OptionSpec kListStations{"stations", 's', "LIST"};
+constexpr OptionSpec kListStationAlias{"station", 0, "LIST"};
+constexpr OptionSpec kOneStation{"station", 's', "N"};
+constexpr OptionSpec kOneStationAlias{"stations", 0, "N"};
 constexpr OptionSpec kProbeOptions[] = {
-    kPortOption, kBaudOption,  kFormatOption, kTimeoutOption, {"stations", 's', "LIST"},
-    kYesOption,  kQuietOption, kHelpOption};
+    kPortOption,   kBaudOption,       kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
+    kListStations, kListStationAlias, kYesOption,        kQuietOption,         kHelpOption};
 constexpr OptionSpec kShowOptions[] = {
     {"group", 'g', "GROUP"}, {"format", 0, "text|csv"}, kHelpOption};
 constexpr OptionSpec kReadOptions[] = {kPortOption,
                                        kBaudOption,
-                                       kFormatOption,
+                                       kLineFormatOption,
+                                       kOldLineFormatOption,
                                        kTimeoutOption,
-                                       {"station", 's', "N"},
+                                       kOneStation,
+                                       kOneStationAlias,
                                        {"output", 'o', "FILE"},
                                        {"into", 0, "FILE"},
                                        {"model", 'm', "MODEL"},
@@ -26,18 +34,13 @@ constexpr OptionSpec kReadOptions[] = {kPortOption,
                                        kYesOption,
                                        kQuietOption,
                                        kHelpOption};
-constexpr OptionSpec kWriteOptions[] = {kPortOption,
-                                        kBaudOption,
-                                        kFormatOption,
-                                        kTimeoutOption,
-                                        {"stations", 's', "LIST"},
-                                        {"dry-run", 'n', nullptr},
-                                        kYesOption,
-                                        kQuietOption,
-                                        kHelpOption};
+constexpr OptionSpec kWriteOptions[] = {
+    kPortOption,    kBaudOption,   kLineFormatOption, kOldLineFormatOption,
+    kTimeoutOption, kListStations, kListStationAlias, {"dry-run", 'n', nullptr},
+    kYesOption,     kQuietOption,  kHelpOption};
 constexpr OptionSpec kParamOptions[] = {
-    kPortOption,           kBaudOption, kFormatOption, kTimeoutOption,
-    {"station", 's', "N"}, kYesOption,  kQuietOption,  kHelpOption};
+    kPortOption, kBaudOption,      kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
+    kOneStation, kOneStationAlias, kYesOption,        kQuietOption,         kHelpOption};
 
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
@@ -46,7 +49,9 @@ constexpr OptionSpec kParamOptions[] = {
     "                      (port 502 unless given); TCPIP takes the module's address from\n"       \
     "                      KVD_MODULE_ADDRESS\n"                                                   \
     "  -b, --baud BAUD     4800, 9600, 19200 (default) or 38400\n"                                 \
-    "      --format 8N2    data bits 7 or 8, parity E, O or N, stop bits 1 or 2 (default 8N2)\n"   \
+    "      --line-format 8N2\n"                                                                    \
+    "                      data bits 7 or 8, parity E, O or N, stop bits 1 or 2 (default 8N2);\n"  \
+    "                      --format 8N2 is the same here\n"                                        \
     "  -t, --timeout MS    how long a drive may take to answer, in milliseconds (default 500)\n"   \
     "  -y, --yes           answer yes to the program's questions (a drive of another family)\n"    \
     "  -q, --quiet         leave out the messages that only report success\n"
@@ -61,16 +66,18 @@ constexpr Command kCommands[] = {
      "Connects to the stations as the connection dialog does (drive family at 0x252F, then\n"
      "00-02, 13-00 and 13-01 of each station) and prints a table of station, family word,\n"
      "model code, model name and software version. All stations must answer.\n\n"
-     "  -s, --stations LIST station numbers 1 to 32: 1,3,5-12\n" KVD_LINE_HELP,
+     "  -s, --stations LIST station numbers 1 to 32: 1,3,5-12 (--station is the "
+     "same)\n" KVD_LINE_HELP,
      kProbeOptions, runProbe},
     {"read", "kvd read --port PORT --station N (-o FILE.qf7 | --into FILE.qf7) [OPTIONS]",
      "read all parameter groups of a station into a project file",
      "Reads the fifteen parameter groups of the station as the Read command does and saves\n"
      "them as a project. Without --into the project is new, for the drive's own model (13-00)\n"
      "unless --model names one; with --into the read values go into that project, which is\n"
-     "saved to -o FILE or, without -o, back to itself. Progress is shown while standard error\n"
-     "is a terminal.\n\n"
-     "  -s, --station N     the station to read\n"
+     "saved to -o FILE or, without -o, back to itself; whether it can be saved there is\n"
+     "checked before connecting. Progress is shown while standard error is a terminal. An\n"
+     "interrupted read saves nothing.\n\n"
+     "  -s, --station N     the station to read (--stations N is the same)\n"
      "  -o, --output FILE   the project file to write\n"
      "      --into FILE     an existing project to read into\n"
      "  -m, --model MODEL   model name of a new project (as in KVD.SPE, e.g. KVD230S-03F)\n"
@@ -81,35 +88,44 @@ constexpr Command kCommands[] = {
      "Writes all parameter groups of the project to each station in turn, as the Write\n"
      "command does: the password and running checks and the rules between parameters first,\n"
      "then the groups in blocks. All stations must answer before anything is written. A\n"
-     "station that fails does not stop the others; a summary line per station follows.\n\n"
-     "  -s, --stations LIST the stations to write: 1,3,5-12\n"
-     "  -n, --dry-run       write nothing; print the blocks that would be sent, one line per\n"
-     "                      block (group, start register, count, parameters, words). With\n"
-     "                      --port and --stations each station is checked first (password,\n"
-     "                      running, version, 00-02) and gets its own blocks; without them\n"
-     "                      the blocks are those of a drive with 00-02 = 0, and the blocks\n"
-     "                      that need a newer software say which version\n" KVD_LINE_HELP,
+     "station that fails does not stop the others; a summary line per station follows, and\n"
+     "for a station not written in full it names the groups written, the group written in\n"
+     "part and the groups not written. Interrupted, the write stops after the block in\n"
+     "flight and the summary says how far each station got.\n\n"
+     "  -s, --stations LIST the stations to write: 1,3,5-12 (--station is the same)\n"
+     "  -n, --dry-run       write nothing; print the blocks that the write would send, one line\n"
+     "                      per block (group, start register, count, parameters, words), after\n"
+     "                      the same checks and rules, stopping where the write would stop.\n"
+     "                      With --port and --stations each station is checked first\n"
+     "                      (password, running, version, 00-02, the drive's 02-00 and 02-01)\n"
+     "                      and gets its own blocks; without them the blocks are those of a\n"
+     "                      drive with 00-02 = 0, the rules against the drive's values are left\n"
+     "                      out, and the blocks that need a newer software say which "
+     "version\n" KVD_LINE_HELP,
      kWriteOptions, runWrite},
     {"show", "kvd show FILE.qf7 [--group GROUP] [--format text|csv]",
      "print a project's parameters with factory, edit and read values",
      "Prints the parameters of the project file: code, factory setting, edit value, read value\n"
      "and description. The factory settings are those of the project's model; a project file\n"
-     "keeps no read values, so that column is empty.\n\n"
-     "  -g, --group GROUP   one group only: 00 to 13 or F_\n"
+     "keeps no read values, so that column is empty (it stays, so that the columns are those of\n"
+     "the program's parameter list).\n\n"
+     "  -g, --group GROUP   one group only: 00 to 13 or F_ (also F, or the numbers 0 to 14,\n"
+     "                      14 being F_)\n"
      "      --format FORMAT text (default), or csv with a header line\n",
      kShowOptions, runShow},
     {"get", "kvd get --port PORT --station N [OPTIONS] CODE", "read one parameter of a station",
      "Reads the parameter CODE (01-02, F_06) with its group, as the Read command reads it, and\n"
      "prints its value in the parameter's display format.\n\n"
-     "  -s, --station N     the station to read\n" KVD_LINE_HELP,
+     "  -s, --station N     the station to read (--stations N is the same)\n" KVD_LINE_HELP,
      kParamOptions, runGet},
     {"set", "kvd set --port PORT --station N [OPTIONS] CODE VALUE",
      "write one parameter of a station",
      "Writes the parameter CODE as the row button of its group page does: the password and\n"
      "running checks, the range, read-only parameters and the rules between parameters, then\n"
      "one register. VALUE is written as the project keeps it: 12.5, 3 (a list's value), 01101\n"
-     "(digits), 1150.\n\n"
-     "  -s, --station N     the station to write\n" KVD_LINE_HELP,
+     "(digits), 1150; a VALUE that is no number is refused before connecting. A negative\n"
+     "number after CODE is a value, not an option.\n\n"
+     "  -s, --station N     the station to write (--stations N is the same)\n" KVD_LINE_HELP,
      kParamOptions, runSet},
 };
 
@@ -122,15 +138,18 @@ int Context::usage(const QString& text) const {
     return ExitUsage;
 }
 
-int lineAndStations(Context& c, const char* stationOption, bool single, LineOptions& line,
-                    QString& stationText) {
+int lineAndStations(Context& c, bool single, LineOptions& line, QString& stationText) {
     QString error;
     if (!lineOptionsFrom(c.args, line, error))
         return c.usage(error);
-    const QString option = QLatin1String(stationOption);
-    if (!c.args.has(option))
+    const QString one = QStringLiteral("station");
+    const QString many = QStringLiteral("stations");
+    const QString option = single ? one : many;
+    if (c.args.has(one) && c.args.has(many) && c.args.value(one) != c.args.value(many))
+        return c.usage(QStringLiteral("--station and --stations name the same stations; give one"));
+    if (!c.args.has(one) && !c.args.has(many))
         return c.usage(QStringLiteral("--%1 is required").arg(option));
-    stationText = c.args.value(option);
+    stationText = c.args.value(c.args.has(option) ? option : (single ? many : one));
     if (!checkStationText(stationText, single, c.prompter, c.command))
         return ExitUsage;
     c.prompter.setAnswerYes(c.args.has(QLatin1String(kYesOption.name)));
@@ -159,17 +178,40 @@ QString overviewText() {
     text += QStringLiteral(
         "\n'kvd COMMAND --help' describes a command. Tables and values go to standard output,\n"
         "the program's messages to standard error. Exit status: 0 when everything asked was\n"
-        "done, 1 when a drive, the line or a file failed, 2 for a wrong command line.\n");
+        "done, 1 when a drive, the line or a file failed (also a failed write to standard\n"
+        "output), 2 for a wrong command line, 130 or 143 when SIGINT or SIGTERM stopped it\n"
+        "(after the exchange in flight).\n");
     return text;
 }
 
 QString commandHelpText(const Command& command) {
-    return QStringLiteral("Usage: %1\n%2").arg(command.synopsis, command.help) +
-           QStringLiteral("  -h, --help          this text\n");
+    QString text = QStringLiteral("Usage: %1\n%2").arg(command.synopsis, command.help) +
+                   QStringLiteral("  -h, --help          this text\n");
+    for (const OptionSpec& o : command.options)
+        if (QLatin1String(o.name) == QLatin1String(kPortOption.name))
+            text += QStringLiteral(
+                "\nCtrl-C (SIGINT) or SIGTERM lets the exchange in flight finish, sends nothing\n"
+                "more and ends the command with status 130 or 143.\n");
+    return text;
+}
+
+namespace {
+int outError = 0;
 }
 
 void printOut(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
+    // A full disk or a closed file must not pass for a complete table; the first error is
+    // kept for the exit status. (A closed pipe ends the program quietly by SIGPIPE.)
+    if (std::fputs(text.toUtf8().constData(), stdout) == EOF && outError == 0)
+        outError = errno != 0 ? errno : EIO;
+}
+
+int standardOutputError() {
+    if (std::fflush(stdout) != 0 && outError == 0)
+        outError = errno != 0 ? errno : EIO;
+    if (std::ferror(stdout) && outError == 0)
+        outError = EIO;
+    return outError;
 }
 
 } // namespace kvd::cli

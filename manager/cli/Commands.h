@@ -3,6 +3,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ConsolePrompter.h"
+#include "link/SerialLink.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +17,12 @@ struct Context {
     QString programFolder; // with trailing separator: data files and the resource library
     ConsolePrompter& prompter;
     const Arguments& args;
+    LinkStop& stop; // set by SIGINT and SIGTERM
 
     // Reports a command-line mistake and returns ExitUsage.
     int usage(const QString& text) const;
+    // A stop was requested: the command does nothing more that it can leave undone.
+    bool interrupted() const { return stop.requested.load() != 0; }
 };
 
 struct Command {
@@ -39,13 +43,15 @@ QString commandHelpText(const Command& command);
 
 struct LineOptions;
 
-// The line options and the station text (option `stationOption`) of a drive command, checked.
-// ExitOk, or the status of the command-line mistake, which has been reported.
-int lineAndStations(Context& c, const char* stationOption, bool single, LineOptions& line,
-                    QString& stationText);
+// The line options and the station text of a drive command, checked. --station and
+// --stations are one option: `single` asks for exactly one station. ExitOk, or the status of
+// the command-line mistake, which has been reported.
+int lineAndStations(Context& c, bool single, LineOptions& line, QString& stationText);
 
 // Standard output: tables and values, the part a script reads.
 void printOut(const QString& text);
+// The error of the first write to standard output that failed (errno), 0 while none has.
+int standardOutputError();
 
 int runPorts(Context& c);
 int runProbe(Context& c);

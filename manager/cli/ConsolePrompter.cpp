@@ -20,19 +20,35 @@ void ConsolePrompter::line(const QString& text) {
     std::fflush(out_);
 }
 
-void ConsolePrompter::message(int stringId, const QStringList& args, Icon icon) {
-    if (quiet_ && icon == Icon::Information)
+void ConsolePrompter::show(const QString& text) {
+    if (muted()) {
+        detail_.clear();
         return;
-    line(ResourceLibrary::instance().format(stringId, args));
+    }
+    line(text);
+    if (!detail_.isEmpty()) {
+        line(QStringLiteral("kvd %1: %2").arg(command_, detail_));
+        detail_.clear();
+    }
+}
+
+void ConsolePrompter::message(int stringId, const QStringList& args, Icon icon) {
+    if ((quiet_ && icon == Icon::Information) || leftOut_.contains(stringId))
+        return;
+    show(ResourceLibrary::instance().format(stringId, args));
 }
 
 void ConsolePrompter::messageText(const QString& text, Icon icon) {
     if (quiet_ && icon == Icon::Information)
         return;
-    line(text);
+    show(text);
 }
 
 Answer ConsolePrompter::ask(int stringId, Buttons buttons, const QStringList& args, Icon) {
+    if (muted())
+        return buttons == Buttons::Ok      ? Answer::Ok
+               : buttons == Buttons::YesNo ? Answer::No
+                                           : Answer::Cancel;
     Answer answer = Answer::Ok;
     switch (buttons) {
     case Buttons::Ok:

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "core/Prompter.h"
+#include "link/SerialLink.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdio>
@@ -22,6 +24,17 @@ public:
     void setAnswerYes(bool yes) { answerYes_ = yes; }
     // Messages that only report success ("Link successful!", "Write successful!") are left out.
     void setQuiet(bool quiet) { quiet_ = quiet; }
+    // Leaves out one message where the command says the same in its own words.
+    void leaveOut(int stringId) { leftOut_.insert(stringId); }
+    // The command's name, for the lines of detail ("kvd probe: ...").
+    void setCommand(const QString& name) { command_ = name; }
+    // Once the link has refused an exchange after a stop request, the operations' messages
+    // speak of that refusal, not of the drive: they are left out, and questions get the safe
+    // answer without being shown.
+    void setStop(const LinkStop* stop) { stop_ = stop; }
+    // One line on what went wrong underneath (the station, the port, the system's reason),
+    // printed after the next message, which states the failure in the program's words.
+    void noteDetail(const QString& text) { detail_ = text; }
 
     void message(int stringId, const QStringList& args = {}, Icon icon = Icon::Warning) override;
     void messageText(const QString& text, Icon icon = Icon::Warning) override;
@@ -37,6 +50,8 @@ public:
 
 private:
     void clearProgress();
+    bool muted() const { return stop_ && stop_->refused.load(); }
+    void show(const QString& text);
 
     std::FILE* out_;
     bool progressLine_;
@@ -44,6 +59,10 @@ private:
     bool answerYes_ = false;
     bool quiet_ = false;
     int progressMaximum_ = 0;
+    QSet<int> leftOut_;
+    QString command_;
+    const LinkStop* stop_ = nullptr;
+    QString detail_;
 };
 
 } // namespace kvd::cli

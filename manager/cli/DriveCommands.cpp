@@ -5,9 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/Session.h"
 #include "core/ResourceLibrary.h"
-#include "link/Exchange.h"
 #include "params/Catalogue.h"
-#include "params/DriveChecks.h"
 #include "params/GroupReader.h"
 #include "params/GroupWriter.h"
 #include "params/ModelTable.h"
@@ -22,8 +20,6 @@
 namespace kvd::cli {
 
 namespace {
-
-constexpr std::uint16_t kRunSourceRegister = 0x0002; // 00-02
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -64,7 +60,7 @@ int runRead(Context& c) {
         return c.usage(QStringLiteral("no operands expected"));
     LineOptions line;
     QString stationText;
-    if (const int rc = lineAndStations(c, "station", true, line, stationText); rc != ExitOk)
+    if (const int rc = lineAndStations(c, true, line, stationText); rc != ExitOk)
         return rc;
     const QString into = c.args.value(QStringLiteral("into"));
     const QString output = c.args.value(QStringLiteral("output"), into);
@@ -90,10 +86,17 @@ int runRead(Context& c) {
                 QStringLiteral("--model %1: expected one of %2").arg(model, names.join(u' ')));
     }
 
-    Session session(c.programFolder, c.prompter);
+    Session session(c.programFolder, c.prompter, c.stop);
     std::unique_ptr<CQ770Doc> doc;
-    // The project first: a file that cannot be used must not cost a connection.
+    // The files first: one that cannot be used must not cost a connection and a whole read.
     if (!into.isEmpty() && !(doc = session.openDocument(into)))
+        return ExitFailed;
+    if (const QString problem = saveProblem(output); !problem.isEmpty()) {
+        c.prompter.message(ids::SaveFailure);
+        c.prompter.line(QStringLiteral("kvd read: %1").arg(problem));
+        return ExitFailed;
+    }
+    if (c.interrupted())
         return ExitFailed;
     if (const int rc = session.connect(line, stationText); rc != ExitOk)
         return rc;
@@ -106,105 +109,77 @@ int runRead(Context& c) {
     TransferContext context = session.transferContext(station);
     if (!readCommand(context, *doc))
         return ExitFailed;
+    // Interrupted, the old file stays as it was, even when the last answer has come in.
+    if (c.interrupted())
+        return ExitFailed;
     return session.saveDocument(*doc, output) ? ExitOk : ExitFailed;
 }
 
 namespace {
 
-// One line per block of a group write: group, start register, count, the parameters it
-// carries and the words that go out. `version` 0 stands for a drive not asked: the blocks
-// that depend on its software are shown with the version they need.
-bool printWriteBlocks(Prompter& prompter, const CQ770Doc& doc, int runSource, double version) {
-    bool ok = true;
-    for (int g = 0; g < kGroupCount && static_cast<std::size_t>(g) < doc.groups().size(); ++g) {
-        const ParamGroup& group = doc.groups()[static_cast<std::size_t>(g)];
-        const auto textOf = [&](const ParamSpec& s) {
-            const auto i = static_cast<std::size_t>(s.index);
-            return i < group.items.size() ? group.items[i].editValue : std::string();
-        };
-        // The rules the group write checks on the project's own values.
-        for (const char* code : {"00-05", "10-00"}) {
-            const ParamSpec* s = findSpec(code);
-            if (s->group != g)
-                continue;
-            const ParamSpec* partner = distinctPartner(*s);
-            if (const RuleViolation v = checkDistinct(*s, textOf(*s), textOf(*partner));
-                v != RuleViolation::None) {
-                prompter.message(static_cast<int>(v));
-                ok = false;
-            }
-        }
-        for (const RegisterBlock& block : writeBlocks(g, runSource)) {
-            const ParamSpec* first = specByRegister(block.start);
-            const ParamSpec* last =
-                specByRegister(static_cast<std::uint16_t>(block.start + block.count - 1));
-            if (!first || !last)
-                continue;
-            QString note;
-            if (first->minVersion > 0) {
-                if (version > 0 && !existsOnDrive(*first, version))
-                    continue; // not sent to this drive
-                if (version <= 0)
-                    note = QStringLiteral("  (from version %1)").arg(first->minVersion, 0, 'f', 1);
-            }
-            QStringList words;
-            for (int k = 0; k < block.count; ++k) {
-                const ParamSpec* s = specByRegister(static_cast<std::uint16_t>(block.start + k));
-                // The catalogue's conversion, as the write makes it: digit strings by their
-                // base, decimals exactly.
-                const auto word = s ? parseText(*s, textOf(*s)) : std::nullopt;
-                words << (word ? QString::number(*word) : QStringLiteral("?"));
-                if (!word) {
-                    prompter.messageText(qs(s ? s->code : std::string_view()) +
-                                         QStringLiteral(": ") + resText(ids::BeyondRange));
-                    ok = false;
-                }
-            }
-            const QString codes = first == last
-                                      ? qs(first->code)
-                                      : qs(first->code) + QStringLiteral("..") + qs(last->code);
-            printOut(QStringLiteral("%1  0x%2  %3  %4  %5%6\n")
-                         .arg(qs(groupPrefix(g)))
-                         .arg(block.start, 4, 16, QLatin1Char('0'))
-                         .arg(block.count, 2)
-                         .arg(codes, -12)
-                         .arg(words.join(u' '), note));
-        }
+// One line per block the write would send: group, start register, count, the parameters it
+// carries and the words. `versionNotes` marks the blocks that only a newer drive software
+// gets, for a dry run that has no drive to ask.
+void printBlocks(const std::vector<DryRunTarget::Block>& blocks, bool versionNotes) {
+    for (const DryRunTarget::Block& block : blocks) {
+        const auto count = static_cast<int>(block.words.size());
+        const ParamSpec* first = specByRegister(block.start);
+        const ParamSpec* last = specByRegister(static_cast<std::uint16_t>(block.start + count - 1));
+        if (!first || !last)
+            continue;
+        QString note;
+        if (versionNotes && first->minVersion > 0)
+            note = QStringLiteral("  (from version %1)").arg(first->minVersion, 0, 'f', 1);
+        QStringList words;
+        for (std::uint16_t w : block.words)
+            words << QString::number(w);
+        const QString codes = first == last
+                                  ? qs(first->code)
+                                  : qs(first->code) + QStringLiteral("..") + qs(last->code);
+        printOut(QStringLiteral("%1  0x%2  %3  %4  %5%6\n")
+                     .arg(qs(groupPrefix(first->group)))
+                     .arg(block.start, 4, 16, QLatin1Char('0'))
+                     .arg(count, 2)
+                     .arg(codes, -12)
+                     .arg(words.join(u' '), note));
     }
+}
+
+// Every block of every group, whatever the drive's software: a dry run without a drive.
+constexpr double kEveryVersion = 1e9;
+
+// The dry run of one station on the line: the Write command's checks and drive reads, the
+// blocks it would send.
+bool dryRunStation(Session& session, CQ770Doc& doc, int station) {
+    printOut(ResourceLibrary::instance().format(ids::StationNumFormat, {QString::number(station)}) +
+             u'\n');
+    DryRunTarget target(session.state().link.get(), station);
+    FixedStation chooser(station);
+    TransferContext context = session.transferContext(chooser);
+    const bool ok = dryRunWrite(context, doc, station, target, kEveryVersion);
+    printBlocks(target.blocks(), false);
     return ok;
 }
 
-// The checks of the Write command that only read (password, running bit, version) and the
-// drive's run command source; the blocks for this drive. Writes nothing.
-bool dryRunStation(Session& session, CQ770Doc& doc, int station) {
-    AppState& state = session.state();
-    ConsolePrompter& prompter = session.prompter();
-    printOut(ResourceLibrary::instance().format(ids::StationNumFormat, {QString::number(station)}) +
-             u'\n');
-    const std::optional<bool> password = checkPasswordState(state, prompter, station);
-    if (!password)
-        return false;
-    if (*password) {
-        prompter.message(ids::StationHasPassword, {QString::number(station)});
-        return false;
-    }
-    const std::optional<bool> running = checkRunning(state, prompter, station);
-    if (!running)
-        return false;
-    if (*running) {
-        prompter.message(ids::InverterRunning);
-        return false;
-    }
-    if (!readDriveVersion(state, prompter, doc, station))
-        return false;
-    std::vector<std::uint16_t> words;
-    if (const LinkError e = readRegisters(*state.link, static_cast<std::uint8_t>(station),
-                                          kRunSourceRegister, 1, words);
-        e != LinkOk) {
-        prompter.message(rtu::linkErrorMessage(e));
-        return false;
-    }
-    return printWriteBlocks(prompter, doc, words[0], doc.driveVersion());
+QString groupRange(int from, int to) {
+    const QString first = qs(groupPrefix(from));
+    return from == to ? first : first + QStringLiteral(" to ") + qs(groupPrefix(to));
+}
+
+// Which groups of a station not written in full reached it: "written 00 to 04, in part 05,
+// not written 06 to F_".
+QString writtenGroups(const WriteProgress& p) {
+    if (p.groupsWritten == 0 && p.blocksSent == 0)
+        return QStringLiteral("nothing written");
+    QStringList parts;
+    if (p.groupsWritten > 0)
+        parts << QStringLiteral("written ") + groupRange(0, p.groupsWritten - 1);
+    int next = p.groupsWritten;
+    if (p.blocksSent > 0 && next < kGroupCount)
+        parts << QStringLiteral("in part ") + qs(groupPrefix(next++));
+    if (next < kGroupCount)
+        parts << QStringLiteral("not written ") + groupRange(next, kGroupCount - 1);
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -214,47 +189,71 @@ int runWrite(Context& c) {
         return c.usage(QStringLiteral("expected one project file"));
     const bool dryRun = c.args.has(QStringLiteral("dry-run"));
     const bool offline = dryRun && !c.args.has(QLatin1String(kPortOption.name)) &&
-                         !c.args.has(QStringLiteral("stations"));
+                         !c.args.has(QStringLiteral("stations")) &&
+                         !c.args.has(QStringLiteral("station"));
     LineOptions line;
     QString stationText;
     if (!offline) {
-        if (const int rc = lineAndStations(c, "stations", false, line, stationText); rc != ExitOk)
+        if (const int rc = lineAndStations(c, false, line, stationText); rc != ExitOk)
             return rc;
     }
 
-    Session session(c.programFolder, c.prompter);
+    Session session(c.programFolder, c.prompter, c.stop);
     const auto doc = session.openDocument(c.args.operands().front());
     if (!doc)
         return ExitFailed;
-    if (offline)
-        return printWriteBlocks(c.prompter, *doc, 0, 0) ? ExitOk : ExitFailed;
+    if (offline) {
+        DryRunTarget target(nullptr, 0);
+        FixedStation chooser(0);
+        TransferContext context = session.transferContext(chooser);
+        const bool ok = dryRunWrite(context, *doc, 0, target, kEveryVersion);
+        printBlocks(target.blocks(), true);
+        return ok ? ExitOk : ExitFailed;
+    }
 
+    if (c.interrupted())
+        return ExitFailed;
     if (const int rc = session.connect(line, stationText); rc != ExitOk)
         return rc;
+    // The summary line says it once per station.
+    c.prompter.leaveOut(ids::WriteSuccessful);
     const QList<int> stations = session.state().stations;
-    QList<int> failed;
-    for (int station : stations) {
+    struct StationResult {
         bool ok = false;
+        bool stopped = true; // not reached, or the stop came while it was written
+        WriteProgress progress;
+    };
+    std::vector<StationResult> results(static_cast<std::size_t>(stations.size()));
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (c.interrupted())
+            break;
+        StationResult& r = results[static_cast<std::size_t>(i)];
         if (dryRun) {
-            ok = dryRunStation(session, *doc, station);
+            r.ok = dryRunStation(session, *doc, stations[i]);
         } else {
-            FixedStation chooser(station);
+            FixedStation chooser(stations[i]);
             TransferContext context = session.transferContext(chooser);
-            ok = writeCommand(context, *doc);
+            r.ok = writeCommand(context, *doc, &r.progress);
         }
-        if (!ok)
-            failed.append(station);
+        r.stopped = c.interrupted();
     }
-    if (!dryRun) {
+    bool allOk = true;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const StationResult& r = results[static_cast<std::size_t>(i)];
+        allOk = allOk && r.ok;
+        if (dryRun)
+            continue;
         // One line per station, so a log of thirty writes ends with what happened to each.
-        for (int station : stations)
-            c.prompter.line(
-                ResourceLibrary::instance().format(ids::StationNumFormat,
-                                                   {QString::number(station)}) +
-                QStringLiteral(": ") +
-                resText(failed.contains(station) ? ids::WriteFailure : ids::WriteSuccessful));
+        QString text = ResourceLibrary::instance().format(ids::StationNumFormat,
+                                                          {QString::number(stations[i])}) +
+                       QStringLiteral(": ") +
+                       resText(r.ok ? ids::WriteSuccessful : ids::WriteFailure);
+        if (!r.ok)
+            text += QStringLiteral(" (%1%2)").arg(
+                r.stopped ? QStringLiteral("interrupted: ") : QString(), writtenGroups(r.progress));
+        c.prompter.line(text);
     }
-    return failed.isEmpty() ? ExitOk : ExitFailed;
+    return allOk ? ExitOk : ExitFailed;
 }
 
 int runGet(Context& c) {
@@ -268,10 +267,10 @@ int runGet(Context& c) {
         return c.usage(QStringLiteral("%1 is not read from drives").arg(code));
     LineOptions line;
     QString stationText;
-    if (const int rc = lineAndStations(c, "station", true, line, stationText); rc != ExitOk)
+    if (const int rc = lineAndStations(c, true, line, stationText); rc != ExitOk)
         return rc;
 
-    Session session(c.programFolder, c.prompter);
+    Session session(c.programFolder, c.prompter, c.stop);
     if (const int rc = session.connect(line, stationText); rc != ExitOk)
         return rc;
     AppState& state = session.state();
@@ -299,9 +298,16 @@ int runSet(Context& c) {
     const ParamSpec* entry = specOfCode(code);
     if (!entry)
         return c.usage(QStringLiteral("%1: no such parameter").arg(code));
+    // A value that is no number can only be refused, so it is refused before connecting.
+    const QString value = c.args.operands().at(1).trimmed();
+    if (entry->format != ValueFormat::ModelText && !isNumberText(value.toStdString())) {
+        c.prompter.message(ids::BeyondRange);
+        c.prompter.line(QStringLiteral("kvd set: %1: \"%2\" is no number").arg(code, value));
+        return ExitUsage;
+    }
     LineOptions line;
     QString stationText;
-    if (const int rc = lineAndStations(c, "station", true, line, stationText); rc != ExitOk)
+    if (const int rc = lineAndStations(c, true, line, stationText); rc != ExitOk)
         return rc;
     // The row of the group page that shows the parameter; one without a row (F_31) is kept
     // in the project only, and the program never writes it.
@@ -312,7 +318,7 @@ int runSet(Context& c) {
     }
     const PageSpec& page = groupPages(entry->group)[static_cast<std::size_t>(pageIndex)];
 
-    Session session(c.programFolder, c.prompter);
+    Session session(c.programFolder, c.prompter, c.stop);
     if (const int rc = session.connect(line, stationText); rc != ExitOk)
         return rc;
     AppState& state = session.state();
@@ -321,7 +327,7 @@ int runSet(Context& c) {
     FixedStation station(connectedStation(session, *doc));
     PageContext context{state, *doc, c.prompter, station, {}};
     RowCache cache;
-    const RowInput input{c.args.operands().at(1).trimmed().toStdString(), {}};
+    const RowInput input{value.toStdString(), {}};
     return writeRow(context, page, entry->index - page.firstPosition, input, cache) ==
                    RowWriteResult::Written
                ? ExitOk

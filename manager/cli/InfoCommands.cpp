@@ -50,10 +50,10 @@ int runProbe(Context& c) {
         return c.usage(QStringLiteral("no operands expected"));
     LineOptions line;
     QString stations;
-    if (const int rc = lineAndStations(c, "stations", false, line, stations); rc != ExitOk)
+    if (const int rc = lineAndStations(c, false, line, stations); rc != ExitOk)
         return rc;
 
-    Session session(c.programFolder, c.prompter);
+    Session session(c.programFolder, c.prompter, c.stop);
     if (const int rc = session.connect(line, stations); rc != ExitOk)
         return rc;
 
@@ -84,6 +84,9 @@ int runProbe(Context& c) {
                       QString::fromStdString(modelName(model)),
                       QString::fromStdString(formatWord(ValueFormat::Thousandths, version))});
     }
+    // Stopped, the rows after the last answer would be guesses.
+    if (c.interrupted())
+        return ExitFailed;
     printOut(table.text());
     return rc;
 }
@@ -102,7 +105,7 @@ int runShow(Context& c) {
                                .arg(c.args.value(QStringLiteral("group"))));
     }
 
-    Session session(c.programFolder, c.prompter);
+    Session session(c.programFolder, c.prompter, c.stop);
     const auto doc = session.openDocument(c.args.operands().front());
     if (!doc)
         return ExitFailed;

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace kvd::cli {
 
@@ -76,15 +79,23 @@ bool lineOptionsFrom(const Arguments& args, LineOptions& out, QString& error) {
         }
         out.replyTimeout = std::chrono::milliseconds(ms);
     }
-    if (args.has(QLatin1String(kFormatOption.name))) {
+    const QString newName = QLatin1String(kLineFormatOption.name);
+    const QString oldName = QLatin1String(kOldLineFormatOption.name);
+    if (args.has(newName) && args.has(oldName) && args.value(newName) != args.value(oldName)) {
+        error =
+            QStringLiteral("--%1 and --%2 name the same setting; give one").arg(newName, oldName);
+        return false;
+    }
+    if (args.has(newName) || args.has(oldName)) {
         static const QRegularExpression format(QStringLiteral("^([78])([EON])([12])$"),
                                                QRegularExpression::CaseInsensitiveOption);
-        const QString text = args.value(QLatin1String(kFormatOption.name));
+        const QString name = args.has(newName) ? newName : oldName;
+        const QString text = args.value(name);
         const QRegularExpressionMatch m = format.match(text);
         if (!m.hasMatch()) {
-            error = QStringLiteral("--format %1: expected data bits 7 or 8, parity E, O or N, "
+            error = QStringLiteral("--%1 %2: expected data bits 7 or 8, parity E, O or N, "
                                    "stop bits 1 or 2 (8N2)")
-                        .arg(text);
+                        .arg(name, text);
             return false;
         }
         out.request.dataBitsIndex = m.captured(1) == QLatin1String("7") ? 0 : 1;
@@ -119,11 +130,34 @@ bool checkStationText(const QString& text, bool single, ConsolePrompter& prompte
     return true;
 }
 
+QString saveProblem(const QString& path) {
+    // What the document's save needs: a regular file it may replace, or none, and a folder
+    // in which it can create the new file beside the old.
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder").arg(path);
+    if (file.exists() && !file.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("%1 is read-only").arg(path);
+    const QString folder = file.absolutePath();
+    const QFileInfo dir(folder);
+    if (!dir.exists())
+        return QStringLiteral("%1: the folder %2 does not exist").arg(path, folder);
+    if (!dir.isDir())
+        return QStringLiteral("%1: %2 is not a folder").arg(path, folder);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("%1: the folder %2: %3")
+            .arg(path, folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
 QString HeadlessDocumentHost::resourceText(int stringId) const {
     return resText(stringId);
 }
 
-Session::Session(const QString& programFolder, ConsolePrompter& prompter) : prompter_(prompter) {
+Session::Session(const QString& programFolder, ConsolePrompter& prompter, LinkStop& stop)
+    : prompter_(prompter), stop_(stop) {
     state_.programFolder = programFolder;
     connector_ = std::make_unique<Connector>(state_, prompter_, *this);
 }
@@ -168,7 +202,11 @@ int Session::connect(const LineOptions& line, const QString& stationText) {
     request.stationText = stationText;
     state_.settings.moduleHost = line.moduleHost;
     state_.settings.modulePort = line.modulePort;
-    state_.ensureLink().setReplyTimeout(line.replyTimeout);
+    SerialLink& link = state_.ensureLink();
+    link.setReplyTimeout(line.replyTimeout);
+    link.setStop(&stop_);
+    link.setFailureNote(
+        [this](const std::string& note) { prompter_.noteDetail(QString::fromStdString(note)); });
 
     // A successful connection remembers its port and stations for the program's next
     // connection dialog. The tool takes its line from its arguments every time, so what it

@@ -1,5 +1,5 @@
 // What every kvd command shares: exit statuses, the program-wide state, the project document
-// without windows, and the connection to the drives from the --port, --baud and --format
+// without windows, and the connection to the drives from the --port, --baud and --line-format
 // options.
 #pragma once
 
@@ -17,17 +17,22 @@
 
 namespace kvd::cli {
 
-// Exit statuses: 0 only when everything asked was done.
+// Exit statuses: 0 only when everything asked was done. SIGINT and SIGTERM end a command
+// with 128 and the signal's number (130, 143) once the exchange in flight has finished.
 enum Exit : int {
     ExitOk = 0,
     ExitFailed = 1, // a drive, the line or a file did not do what was asked
     ExitUsage = 2,  // the command line is wrong (options, station list, values)
+    ExitSignal = 128,
 };
 
 // The line options of every command that talks to drives.
 inline constexpr OptionSpec kPortOption{"port", 'p', "PORT"};
 inline constexpr OptionSpec kBaudOption{"baud", 'b', "BAUD"};
-inline constexpr OptionSpec kFormatOption{"format", 0, "8N2"};
+inline constexpr OptionSpec kLineFormatOption{"line-format", 0, "8N2"};
+// The line format's first name, kept on the drive commands, where it cannot be taken for the
+// output format of show.
+inline constexpr OptionSpec kOldLineFormatOption{"format", 0, "8N2"};
 inline constexpr OptionSpec kTimeoutOption{"timeout", 't', "MS"};
 inline constexpr OptionSpec kYesOption{"yes", 'y', nullptr};
 inline constexpr OptionSpec kQuietOption{"quiet", 'q', nullptr};
@@ -42,8 +47,8 @@ struct LineOptions {
 };
 
 // --port COM3 | /dev/ttyUSB0 | tcp:HOST[:PORT] | TCPIP, --baud 4800|9600|19200|38400,
-// --format 7E1..8N2, --timeout MS (how long a drive may take to answer). False with `error` set for
-// a value the connection dialog could not have chosen.
+// --line-format (or --format) 7E1..8N2, --timeout MS (how long a drive may take to answer).
+// False with `error` set for a value the connection dialog could not have chosen.
 bool lineOptionsFrom(const Arguments& args, LineOptions& out, QString& error);
 
 // The station text of --station or --stations checked as the connection checks it, and
@@ -52,6 +57,10 @@ bool lineOptionsFrom(const Arguments& args, LineOptions& out, QString& error);
 // one. `single` requires exactly one station.
 bool checkStationText(const QString& text, bool single, ConsolePrompter& prompter,
                       const QString& command);
+
+// Why a project could not be saved under `path` (a directory, a read-only or special file, a
+// folder that is missing or not writable); empty when nothing stands in the way.
+QString saveProblem(const QString& path);
 
 // The windows' side of the document, for a tool that has no windows.
 class HeadlessDocumentHost : public DocumentHost, public FileChooser {
@@ -81,7 +90,8 @@ private:
 
 class Session : public ConnectionHost, public TransferHost {
 public:
-    Session(const QString& programFolder, ConsolePrompter& prompter);
+    // `stop` ends the drive traffic early (the signal handler sets it).
+    Session(const QString& programFolder, ConsolePrompter& prompter, LinkStop& stop);
     ~Session() override;
 
     AppState& state() { return state_; }
@@ -96,7 +106,7 @@ public:
 
     // Connects to the stations of `stationText` as the Connect button does. ExitOk when all
     // of them are online, ExitUsage for a station text the connection refuses, else
-    // ExitFailed; every failure has been reported.
+    // ExitFailed; every failure has been reported, with a line of detail from the link.
     int connect(const LineOptions& line, const QString& stationText);
     void disconnect();
 
@@ -113,6 +123,7 @@ public:
 private:
     AppState state_;
     ConsolePrompter& prompter_;
+    LinkStop& stop_;
     HeadlessDocumentHost host_;
     std::unique_ptr<Connector> connector_;
 };

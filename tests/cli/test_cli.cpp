@@ -3,6 +3,7 @@
 #include "app/ProjectFile.h"
 #include "core/ResourceLibrary.h"
 #include "drive-sim/Simulator.h"
+#include "link/ModbusRtu.h"
 #include "params/Catalogue.h"
 #include "resources/StringIds.h"
 #include "support/Timeouts.h"
@@ -10,17 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 using namespace kvd;
 
@@ -77,25 +83,64 @@ sim::StationConfig drive(int address, int model = 1205, std::uint16_t version = 
     return c;
 }
 
-// Function codes of the requests the line received.
+// The requests the line received.
 class FrameLog {
 public:
     void add(std::string_view line) {
-        // "rx 01 10 ..." : the second byte is the function.
-        if (!line.starts_with("rx ") || line.size() < 8)
+        // "rx 01 10 ...": station, function, ...
+        if (!line.starts_with("rx "))
             return;
+        std::istringstream in{std::string(line.substr(3))};
+        std::vector<std::uint8_t> frame;
+        unsigned byte = 0;
+        while (in >> std::hex >> byte)
+            frame.push_back(static_cast<std::uint8_t>(byte));
         std::lock_guard lock(mu_);
-        functions_.push_back(std::stoi(std::string(line.substr(6, 2)), nullptr, 16));
+        frames_.push_back(std::move(frame));
     }
     int count(int function) {
         std::lock_guard lock(mu_);
-        return static_cast<int>(std::count(functions_.begin(), functions_.end(), function));
+        return static_cast<int>(std::count_if(frames_.begin(), frames_.end(), [&](const auto& f) {
+            return f.size() > 1 && f[1] == function;
+        }));
+    }
+    int size() {
+        std::lock_guard lock(mu_);
+        return static_cast<int>(frames_.size());
+    }
+    // Start register and count of each 0x10 request, in order.
+    std::vector<std::pair<int, int>> writeBlocks() {
+        std::lock_guard lock(mu_);
+        std::vector<std::pair<int, int>> blocks;
+        for (const auto& f : frames_)
+            if (f.size() > 6 && f[1] == 0x10)
+                blocks.emplace_back(f[2] << 8 | f[3], f[4] << 8 | f[5]);
+        return blocks;
+    }
+    // No request was cut short: every frame the line heard ends in its CRC.
+    bool allWhole() {
+        std::lock_guard lock(mu_);
+        return std::all_of(frames_.begin(), frames_.end(), [](const auto& f) {
+            return rtu::checkReplyCrc(f.data(), f.size()) == 1;
+        });
     }
 
 private:
     std::mutex mu_;
-    std::vector<int> functions_;
+    std::vector<std::vector<std::uint8_t>> frames_;
 };
+
+// The blocks a dry run printed: "00  0x0001   7  00-01..00-07  ...".
+std::vector<std::pair<int, int>> printedBlocks(const QString& out) {
+    static const QRegularExpression row(QStringLiteral("^\\S\\S  0x([0-9a-f]{4}) +(\\d+)  "),
+                                        QRegularExpression::MultilineOption);
+    std::vector<std::pair<int, int>> blocks;
+    for (auto it = row.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        blocks.emplace_back(m.captured(1).toInt(nullptr, 16), m.captured(2).toInt());
+    }
+    return blocks;
+}
 
 enum class Line { Pty, Tcp };
 
@@ -118,19 +163,29 @@ protected:
     }
 
     // Runs kvd. A command on a line waits for its drives as long as a busy machine needs,
-    // unless the test gives its own --timeout.
-    Outcome kvd(QStringList args) const {
+    // unless the test gives its own --timeout. Standard output goes to `outFile` when given.
+    Outcome kvd(QStringList args, const QString& outFile = {}) const {
+        QProcess p;
+        if (!outFile.isEmpty())
+            p.setStandardOutputFile(outFile);
+        start(p, std::move(args));
+        return finished(p);
+    }
+
+    void start(QProcess& p, QStringList args) const {
         const bool onLine =
             args.contains(QStringLiteral("-p")) || args.contains(QStringLiteral("--port"));
         if (onLine && !args.contains(QStringLiteral("--timeout")) &&
             !args.contains(QStringLiteral("-t")))
             args << QStringLiteral("--timeout") << QString::number(kvdtest::kAnswerTimeout.count());
-        QProcess p;
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("KVD_MODULE_ADDRESS"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KVD_EXE), args);
+    }
+
+    static Outcome finished(QProcess& p) {
         Outcome r;
         if (!p.waitForFinished(60000))
             return r;
@@ -138,6 +193,17 @@ protected:
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    // Waits (boundedly) until the line has heard `frames` requests of `function` (0: any).
+    bool lineHeard(int frames, int function = 0) const {
+        const auto giveUp = std::chrono::steady_clock::now() + 2 * kvdtest::kAnswerTimeout;
+        while ((function ? log->count(function) : log->size()) < frames) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -220,6 +286,8 @@ TEST_P(CliOnLine, WritesAChangedProjectToTwoStationsAndReadsItBack) {
 
     const Outcome w = kvd({"write", "p.qf7", "--port", port, "--stations", "2,3"});
     ASSERT_EQ(w.status, 0) << w.err.toStdString();
+    // Once per station, in its summary line.
+    EXPECT_EQ(w.err.count(text(ids::WriteSuccessful)), 2) << w.err.toStdString();
     for (int station : {2, 3}) {
         EXPECT_EQ(reg(station, "01-03"), 456);
         EXPECT_EQ(reg(station, "03-09"), 19);
@@ -357,6 +425,243 @@ TEST_F(Cli, DryRunPrintsTheBlocksAndWritesNothing) {
     const Outcome rule = kvd({"write", "p.qf7", "--dry-run"});
     EXPECT_EQ(rule.status, 1);
     EXPECT_TRUE(rule.err.contains(text(ids::Params0005And0006Same)));
+    EXPECT_TRUE(printedBlocks(rule.out).empty()) << rule.out.toStdString(); // as the write
+}
+
+// The dry run on a line goes through the write's checks and rules and prints the very blocks
+// the write then sends, up to where the write stops.
+TEST_F(Cli, DryRunShowsExactlyWhatTheWriteSends) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string_view, std::string>> edits;
+        std::function<void(sim::StationControl)> stage;
+        QString message; // where the write stops; empty when it goes through
+    } cases[] = {
+        {"every group", {{"01-03", "45.6"}}, {}, {}},
+        {"00-05 equal to 00-06",
+         {{"00-05", "2"}, {"00-06", "2"}},
+         {},
+         text(ids::Params0005And0006Same)},
+        {"10-00 equal to 10-01",
+         {{"10-00", "1"}, {"10-01", "1"}},
+         {},
+         text(ids::Params1000And1001Same)},
+        {"02-00 not below the drive's 02-01",
+         {},
+         [](sim::StationControl s) { s.setRegister(0x0201, 1); },
+         text(ids::Param0200Above0201)},
+        {"digit string outside its base", {{"03-09", "01201"}}, {}, text(ids::BeyondRange)},
+        {"run source not the keypad",
+         {},
+         [](sim::StationControl s) { s.setRegister(0x0002, 1); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.reset();
+        log = std::make_shared<FrameLog>();
+        startLine({drive(1, 1205, 1000)});
+        ASSERT_EQ(kvd({"read", "-p", port, "-s", "1", "-o", "p.qf7"}).status, 0);
+        editProject(path("p.qf7"), c.edits);
+        if (c.stage)
+            c.stage(line->station(1));
+
+        const Outcome dry = kvd({"write", "p.qf7", "-p", port, "-s", "1", "--dry-run"});
+        EXPECT_TRUE(log->writeBlocks().empty());
+        const Outcome real = kvd({"write", "p.qf7", "-p", port, "-s", "1"});
+        EXPECT_EQ(printedBlocks(dry.out), log->writeBlocks()) << dry.out.toStdString();
+        EXPECT_EQ(dry.status, c.message.isEmpty() ? 0 : 1) << dry.err.toStdString();
+        EXPECT_EQ(real.status, dry.status) << real.err.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(dry.err.contains(c.message)) << dry.err.toStdString();
+            EXPECT_TRUE(real.err.contains(c.message)) << real.err.toStdString();
+        }
+    }
+}
+
+// Ctrl-C or SIGTERM in the middle of a command: the exchange in flight is finished, so the
+// next command, started at once, meets no late reply and gets the drive's own values.
+TEST_F(Cli, AnInterruptedCommandLeavesTheLineCleanForTheNext) {
+    const struct {
+        const char* name;
+        QStringList args;
+        int signal;
+        int function; // sent once the command is under way
+        int status;
+        QStringList summary; // lines of standard error
+    } cases[] = {
+        {"read", {"read", "-p", "PORT", "-s", "1", "-o", "new.qf7"}, SIGINT, 0x03, 130, {}},
+        {"write",
+         {"write", "p.qf7", "-p", "PORT", "-s", "1,2"},
+         SIGTERM,
+         0x10,
+         143,
+         {"^" + text(ids::StationNumFormat, {"1"}) + ": " +
+              QRegularExpression::escape(text(ids::WriteFailure)) +
+              " \\(interrupted: (written 00( to \\d\\d)?, )?(in part \\S\\S, )?not written \\S\\S( "
+              "to F_)?\\)$",
+          "^" + text(ids::StationNumFormat, {"2"}) + ": " +
+              QRegularExpression::escape(text(ids::WriteFailure)) +
+              " \\(interrupted: nothing written\\)$"}},
+    };
+    startLine({drive(1), drive(2)});
+    ASSERT_EQ(kvd({"read", "-p", port, "-s", "1", "-o", "p.qf7"}).status, 0);
+    editProject(path("p.qf7"), {{"01-03", "45.6"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->station(1).setDelay(300); // the station the command is busy with
+        const std::uint16_t before = reg(2, "01-03");
+        QStringList args = c.args;
+        args.replaceInStrings(QRegularExpression("^PORT$"), port);
+        QProcess interrupted;
+        start(interrupted, args);
+        ASSERT_TRUE(lineHeard(log->count(c.function) + 1, c.function));
+        ASSERT_EQ(::kill(static_cast<pid_t>(interrupted.processId()), c.signal), 0);
+
+        const Outcome next = kvd({"probe", "-p", port, "-s", "1,2"});
+        EXPECT_EQ(next.status, 0) << next.err.toStdString();
+        EXPECT_EQ(lines(next.out).join(u'\n').toStdString(), "station family model name version\n"
+                                                             "1 0x0100 1205 KVD230S-03F 1.100\n"
+                                                             "2 0x0100 1205 KVD230S-03F 1.100");
+
+        const Outcome r = finished(interrupted);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("new.qf7")));
+        EXPECT_EQ(reg(2, "01-03"), before);
+        for (const QString& expected : c.summary)
+            EXPECT_EQ(r.err.split(u'\n').filter(QRegularExpression(expected)).size(), 1)
+                << expected.toStdString() << "\n"
+                << r.err.toStdString();
+        EXPECT_TRUE(log->allWhole()); // no request was cut short
+    }
+}
+
+// A project that cannot be saved where -o points is found before the line is touched.
+TEST_F(Cli, ReadRefusesAnOutputItCannotSaveBeforeConnecting) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const struct {
+        const char* name;
+        QString output;
+        QString reason;
+    } cases[] = {
+        {"missing folder", "no/such/p.qf7", "the folder " + path("no/such") + " does not exist"},
+        {"a folder", "folder", "folder is a folder"},
+        {"a FIFO", "fifo.qf7", "fifo.qf7 is not a regular file"},
+    };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.qf7")).constData(), 0600), 0);
+    startLine({drive(1)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = kvd({"read", "-p", port, "-s", "1", "-o", c.output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.startsWith(text(ids::SaveFailure) + "\n")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_EQ(log->size(), 0);
+    }
+}
+
+// One option spelled either way where it can only mean one thing, negative values, and
+// values that are no number (refused before the line is touched).
+TEST_F(Cli, CommandLineSpellings) {
+    const struct {
+        const char* name;
+        QStringList args; // "PORT" stands for the line
+        int status;
+        QString message; // in standard error
+        bool reachesLine;
+    } cases[] = {
+        {"read with --stations",
+         {"read", "-p", "PORT", "--stations", "1", "-o", "a.qf7"},
+         0,
+         text(ids::ReadCompleted),
+         true},
+        {"get with --stations", {"get", "-p", "PORT", "--stations", "1", "01-03"}, 0, "", true},
+        {"probe with --station",
+         {"probe", "-p", "PORT", "--station", "1"},
+         0,
+         text(ids::LinkSuccessful),
+         true},
+        {"both, the same",
+         {"probe", "-p", "PORT", "--station", "1", "--stations", "1"},
+         0,
+         "",
+         true},
+        {"both, not the same",
+         {"probe", "-p", "PORT", "--station", "1", "--stations", "2"},
+         2,
+         "--station and --stations",
+         false},
+        {"two stations to get",
+         {"get", "-p", "PORT", "--stations", "1,2", "01-03"},
+         2,
+         "one station",
+         false},
+        {"line format", {"probe", "-p", "PORT", "-s", "1", "--line-format", "8N2"}, 0, "", true},
+        {"line format, old name",
+         {"probe", "-p", "PORT", "-s", "1", "--format", "8n2"},
+         0,
+         "",
+         true},
+        {"line format for show",
+         {"show", "a.qf7", "--line-format", "8N2"},
+         2,
+         "--line-format",
+         false},
+        {"negative value",
+         {"set", "-p", "PORT", "-s", "1", "01-03", "-5"},
+         1,
+         text(ids::BeyondRange),
+         true},
+        {"letters",
+         {"set", "-p", "PORT", "-s", "1", "01-03", "abc"},
+         2,
+         text(ids::BeyondRange),
+         false},
+        {"number and letters",
+         {"set", "-p", "PORT", "-s", "1", "01-03", "50abc"},
+         2,
+         text(ids::BeyondRange),
+         false},
+        {"exponent",
+         {"set", "-p", "PORT", "-s", "1", "01-03", "1e1"},
+         2,
+         text(ids::BeyondRange),
+         false},
+        {"decimal comma",
+         {"set", "-p", "PORT", "-s", "1", "01-03", "50,5"},
+         2,
+         text(ids::BeyondRange),
+         false},
+        {"empty", {"set", "-p", "PORT", "-s", "1", "01-03", ""}, 2, text(ids::BeyondRange), false},
+    };
+    startLine({drive(1), drive(2)});
+    const std::uint16_t before = reg(1, "01-03");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int heard = log->size();
+        QStringList args = c.args;
+        args.replaceInStrings(QRegularExpression("^PORT$"), port);
+        const Outcome r = kvd(args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(log->size() > heard, c.reachesLine);
+    }
+    EXPECT_EQ(reg(1, "01-03"), before); // no value above was one to set
+}
+
+// What a script reads must arrive: a failed write to standard output fails the command.
+TEST_F(Cli, ALostStandardOutputFailsTheCommand) {
+    startLine({drive(1)});
+    ASSERT_EQ(kvd({"read", "-p", port, "-s", "1", "-o", "p.qf7"}).status, 0);
+    for (const QStringList& args :
+         {QStringList{"show", "p.qf7"}, QStringList{"probe", "-p", port, "-s", "1"},
+          QStringList{"--help"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const Outcome r = kvd(args, "/dev/full");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains("standard output: No space left on device"))
+            << r.err.toStdString();
+    }
 }
 
 // What goes wrong, and the exit status it gives: 1 when the line, a drive or a file failed,
@@ -367,7 +672,9 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
     bad.write("not a project");
     bad.close();
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.qf7")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
 
+    // After the program's message, a line of detail names what failed underneath.
     const struct {
         const char* name;
         std::function<void(sim::Simulator&)> stage;
@@ -375,23 +682,36 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
         int status;
         QString message;
         const char* fileNotWritten = nullptr;
+        QString detail = {}; // "PORT" stands for the line
     } cases[] = {
         {"silent station",
          [](sim::Simulator& s) { s.station(2).setFault(sim::FaultMode::Silent); },
          {"probe", "-p", "PORT", "-s", "1,2"},
          1,
-         text(ids::CommunicationError)},
+         text(ids::CommunicationError),
+         nullptr,
+         "kvd probe: station 2 on PORT: no reply within 5000 ms"},
         {"station not on the line",
          {},
          {"probe", "-p", "PORT", "-s", "1,9"},
          1,
-         text(ids::CommunicationError)},
+         text(ids::CommunicationError),
+         nullptr,
+         "kvd probe: station 9 on PORT: no reply within"},
         {"station falls silent while read",
          [](sim::Simulator& s) { s.station(1).setSilentAfter(10); },
          {"read", "-p", "PORT", "-s", "1", "-o", "out.qf7"},
          1,
          text(ids::TimeOut),
-         "out.qf7"},
+         "out.qf7",
+         "kvd read: station 1 on PORT: no reply within"},
+        {"station answering with an exception",
+         [](sim::Simulator& s) { s.station(2).setFault(sim::FaultMode::Exception); },
+         {"get", "-p", "PORT", "-s", "2", "01-03"},
+         1,
+         text(ids::CommunicationError),
+         nullptr,
+         "kvd get: station 2 on PORT: the drive answered with exception 4"},
         {"write to a silent station writes none",
          [](sim::Simulator& s) { s.station(2).setFault(sim::FaultMode::Silent); },
          {"write", "good.qf7", "-p", "PORT", "-s", "1,2"},
@@ -401,7 +721,23 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
          {},
          {"probe", "-p", "/nonexistent/tty", "-s", "1"},
          1,
-         text(ids::CantOpenPort)},
+         text(ids::CantOpenPort),
+         nullptr,
+         "kvd probe: /nonexistent/tty: No such file or directory"},
+        {"folder as the port",
+         {},
+         {"probe", "-p", "folder", "-s", "1"},
+         1,
+         text(ids::CantOpenPort),
+         nullptr,
+         "folder: Is a directory"},
+        {"regular file as the port",
+         {},
+         {"probe", "-p", "good.qf7", "-s", "1"},
+         1,
+         text(ids::CantOpenPort),
+         nullptr,
+         "good.qf7: not a serial port (a regular file)"},
         {"COM number beyond int",
          {},
          {"probe", "-p", "COM-99999999999", "-s", "1"},
@@ -475,6 +811,14 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
         const Outcome r = kvd(args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        if (!c.detail.isEmpty()) {
+            // The detail follows the message on a line of its own.
+            const QStringList errLines = r.err.split(u'\n');
+            const auto at = errLines.indexOf(c.message);
+            ASSERT_GE(at, 0) << r.err.toStdString();
+            EXPECT_TRUE(errLines.value(at + 1).contains(QString(c.detail).replace("PORT", port)))
+                << r.err.toStdString();
+        }
         EXPECT_EQ(log->count(0x10) + log->count(0x06), 0);
         if (c.fileNotWritten) {
             EXPECT_FALSE(QFile::exists(path(c.fileNotWritten)));
