@@ -58,8 +58,10 @@ constexpr OptionSpec kParamOptions[] = {
 
 constexpr Command kCommands[] = {
     {"ports", "kvd ports", "list the serial ports as the connection dialog lists them",
-     "Prints one line per serial port, \"PORT : DESCRIPTION\", COM ports first by number,\n"
-     "then the other devices, then TCPIP (the Ethernet module).\n",
+     "Prints a table of the serial ports, COM ports first by number, then the other devices,\n"
+     "then TCPIP (the Ethernet module): port name, device, the group that owns the device,\n"
+     "whether you may open it (\"may open\" / \"may not open\": join that group and log in\n"
+     "again) and the description.\n",
      kPortsOptions, runPorts},
     {"probe", "kvd probe --port PORT --stations LIST [OPTIONS]",
      "connect to stations and list their family, model and software version",

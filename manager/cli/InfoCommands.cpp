@@ -5,6 +5,7 @@
 #include "core/ResourceLibrary.h"
 #include "link/Exchange.h"
 #include "link/PortList.h"
+#include "link/PortNames.h"
 #include "params/Catalogue.h"
 #include "params/ModelTable.h"
 #include "params/ValueText.h"
@@ -41,7 +42,27 @@ std::optional<int> groupOf(const QString& text) {
 int runPorts(Context& c) {
     if (!c.args.operands().isEmpty())
         return c.usage(QStringLiteral("no operands expected"));
-    printOut(availablePortEntries().join(u'\n') + u'\n');
+    // The rights matter most on Linux: a USB adapter belongs to group dialout, and a user
+    // outside it cannot open the port.
+    Table table;
+    table.addRow({QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("group"),
+                  QStringLiteral("access"), QStringLiteral("description")});
+    for (const QString& entry : availablePortEntries()) {
+        const QString port = portOfEntry(entry);
+        const qsizetype sep = entry.indexOf(QStringLiteral(" : "));
+        const QString description = sep < 0 ? QString() : entry.mid(sep + 3).trimmed();
+        if (port == QLatin1String(kTcpPortName)) {
+            table.addRow({port, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
+                          QStringLiteral("Ethernet module")});
+            continue;
+        }
+        const QString device = QString::fromStdString(portDevice(port.toStdString()));
+        const PortRights rights = portRights(device);
+        table.addRow({port, device, rights.group.isEmpty() ? QStringLiteral("-") : rights.group,
+                      rights.mayOpen ? QStringLiteral("may open") : QStringLiteral("may not open"),
+                      description});
+    }
+    printOut(table.text());
     return ExitOk;
 }
 

@@ -150,6 +150,13 @@ ConnectResult Connector::connect(const ConnectRequest& r) {
         clearStations();
         busy.set(false);
         prompter_.message(ids::CantOpenPort);
+        // "Can't Open the Port!" reads like a broken cable; say what the user can do.
+        if (!port.tcp) {
+            const QString advice =
+                portAccessAdvice(QString::fromStdString(portDevice(port.linkPort)));
+            if (!advice.isEmpty())
+                prompter_.messageText(advice);
+        }
         return ConnectResult::PortFailed;
     }
 

@@ -1,7 +1,12 @@
 #include "link/PortList.h"
 
+#include "core/ResourceLibrary.h"
+#include "link/PortAccess.h"
 #include "link/PortNames.h"
+#include "resources/StringIds.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -78,6 +83,36 @@ int findPortEntry(const QStringList& entries, const ConnectionSettings& s) {
         if (deviceOf(portOfEntry(entries[i])) == device)
             return static_cast<int>(i);
     return -1;
+}
+
+QString portAccessAdvice(const QString& device) {
+    if (device.isEmpty())
+        return {};
+    const PortAccess a = checkPortAccess(QFile::encodeName(device).toStdString());
+    const QString where = QDir::toNativeSeparators(device);
+    const QString group = QString::fromStdString(a.group);
+    ResourceLibrary& r = ResourceLibrary::instance();
+    switch (a.problem) {
+    case PortProblem::None:
+        return {};
+    case PortProblem::Missing:
+        return r.format(ids::PortMissing, {where});
+    case PortProblem::Folder:
+        return r.format(ids::PortIsFolder, {where});
+    case PortProblem::RegularFile:
+        return r.format(ids::PortIsRegularFile, {where});
+    case PortProblem::NotADevice:
+        return r.format(ids::PortNotADevice, {where});
+    case PortProblem::NoPermission:
+        return r.format(ids::PortNoPermission,
+                        {where, group, QString::fromStdString(currentUserName()), group});
+    }
+    return {};
+}
+
+PortRights portRights(const QString& device) {
+    const PortAccess a = checkPortAccess(QFile::encodeName(device).toStdString());
+    return {QString::fromStdString(a.group), a.problem == PortProblem::None};
 }
 
 } // namespace kvd

@@ -32,4 +32,15 @@ QString savedPortText(const ConnectionSettings& s);
 // COM entry for the same device.
 int findPortEntry(const QStringList& entries, const ConnectionSettings& s);
 
+// Why the device cannot be opened, in words the user can act on (the group to join, a path
+// that names no port); empty when nothing is wrong with the device itself.
+QString portAccessAdvice(const QString& device);
+// "dialout", "may open" / "may not open" ...: a port's owning group and whether this user
+// may open it, for the port list of the command-line tool.
+struct PortRights {
+    QString group;
+    bool mayOpen = false;
+};
+PortRights portRights(const QString& device);
+
 } // namespace kvd

@@ -200,6 +200,12 @@ constexpr int ProjectFileInvalid = 61538; // no longer shown: project files say 
 constexpr int ProjectCannotOpen = 61600;
 constexpr int ProjectNotAProject = 61601;
 constexpr int ProjectDamaged = 61602;
+// Why a serial device did not open, after the port message: the user can act on these.
+constexpr int PortNoPermission = 61670; // device, group, user, group
+constexpr int PortMissing = 61671;
+constexpr int PortIsFolder = 61672;
+constexpr int PortIsRegularFile = 61673;
+constexpr int PortNotADevice = 61674;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

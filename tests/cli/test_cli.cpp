@@ -829,7 +829,9 @@ TEST_F(Cli, FailuresEndWithTheirMessageAndStatus) {
 TEST_F(Cli, HelpAndPorts) {
     const Outcome ports = kvd({"ports"});
     EXPECT_EQ(ports.status, 0);
-    EXPECT_TRUE(ports.out.endsWith("TCPIP\n"));
+    EXPECT_TRUE(ports.out.startsWith("port  ")) << ports.out.toStdString();
+    EXPECT_TRUE(ports.out.contains(QRegularExpression("\nTCPIP +- +- +- +Ethernet module\n$")))
+        << ports.out.toStdString();
     for (const char* command : {"ports", "probe", "read", "write", "show", "get", "set"}) {
         const Outcome help = kvd({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;

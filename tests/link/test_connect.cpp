@@ -18,10 +18,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QCoreApplication>
+
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pty.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kvd;
 using kvdtest::ScriptedPrompter;
@@ -352,23 +358,45 @@ TEST(StationListBounds, LengthRulesAndLowStationsAtTheirEdges) {
 }
 
 TEST_F(ConnectTest, APortThatDoesNotOpenIsReportedAndTheLinkDeleted) {
+    // After the port message, what is wrong with the path in words the user can act on.
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("folder"));
+    const QString plain = scratch.filePath(QStringLiteral("plain"));
+    const QString fifo = scratch.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::string folderEntry = folder.toStdString(), plainEntry = plain.toStdString(),
+                      fifoEntry = fifo.toStdString();
+
     const struct {
-        const char* entry;
+        std::string entry;
         int portSelection;
         std::vector<int> messages;
+        QString advice; // the text of the message after the port message
     } cases[] = {
-        {"COM97 : Nowhere", 96, {ids::CantOpenPort}},
-        {"/nonexistent/tty0", -1, {ids::CantOpenPort}},
-        {"", 0, {ids::CantOpenPort}},
-        {"TCPIP", -1, {0, ids::CantOpenPort}}, // no module: "no nx40!" first
+        {"COM97 : Nowhere", 96, {ids::CantOpenPort}, {}}, // names no device
+        {"COM32 : Gone", 31, {ids::CantOpenPort, 0}, "/dev/ttyS31 does not exist."},
+        {"/nonexistent/tty0", -1, {ids::CantOpenPort, 0}, "/nonexistent/tty0 does not exist."},
+        {folderEntry, -1, {ids::CantOpenPort, 0}, folder + " is a folder, not a serial port."},
+        {plainEntry, -1, {ids::CantOpenPort, 0}, plain + " is a regular file, not a serial port."},
+        {fifoEntry, -1, {ids::CantOpenPort, 0}, fifo + " is not a serial port."},
+        {"", 0, {ids::CantOpenPort}, {}},
+        {"TCPIP", -1, {0, ids::CantOpenPort}, {}}, // no module: "no nx40!" first
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         prompter.clear();
         ConnectRequest r = request("1");
-        r.portEntry = c.entry;
+        r.portEntry = QString::fromStdString(c.entry);
         EXPECT_EQ(connect(r), ConnectResult::PortFailed);
         EXPECT_EQ(prompter.messageIds(), c.messages);
+        if (!c.advice.isEmpty()) {
+            EXPECT_TRUE(prompter.messages.back().text.startsWith(c.advice))
+                << prompter.messages.back().text.toStdString();
+        }
         EXPECT_EQ(state.link, nullptr);
         EXPECT_FALSE(state.connected);
         EXPECT_TRUE(state.stations.isEmpty());
@@ -378,6 +406,57 @@ TEST_F(ConnectTest, APortThatDoesNotOpenIsReportedAndTheLinkDeleted) {
     }
     EXPECT_EQ(prompter.messages.front().text, "no nx40!");
     EXPECT_TRUE(settingsFile().isEmpty());
+}
+
+// A device the user may not open names its group and how to join it. The test needs a
+// device this user cannot open: as root it checks from a child that became nobody.
+TEST(PortAccess, ADeviceWithoutRightsNamesItsGroupAndTheWayIn) {
+    auto& resources = ResourceLibrary::instance();
+    ASSERT_TRUE(resources.isLoaded() || resources.load(QCoreApplication::applicationDirPath()));
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    char name[128] = {};
+    ASSERT_EQ(::ttyname_r(slave, name, sizeof name), 0);
+    ::fchmod(slave, 0600);
+    const PortRights mine = portRights(QString::fromLocal8Bit(name));
+    EXPECT_TRUE(mine.mayOpen);
+    EXPECT_FALSE(mine.group.isEmpty());
+    if (::geteuid() != 0) {
+        ::close(slave);
+        ::close(master);
+        GTEST_SKIP() << "needs root to look at the device as another user";
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const QByteArray advice = portAccessAdvice(QString::fromLocal8Bit(name)).toUtf8();
+        const PortRights rights = portRights(QString::fromLocal8Bit(name));
+        const QByteArray out = advice + '\n' + (rights.mayOpen ? "may" : "may not");
+        (void)!::write(pipeFds[1], out.constData(), static_cast<std::size_t>(out.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray got;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(slave);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString expected =
+        QStringLiteral("You may not open %1: it belongs to group %2. Add yourself to the group "
+                       "(sudo adduser nobody %2) and log in again.\nmay not")
+            .arg(QString::fromLocal8Bit(name), mine.group);
+    EXPECT_EQ(QString::fromUtf8(got), expected);
 }
 
 TEST_F(ConnectTest, TcpipReachesTheModuleAddressOfTheSettingsOrTheChosenModule) {

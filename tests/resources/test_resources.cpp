@@ -110,6 +110,7 @@ TEST(ResourceStrings, PrintfConversionsMatchTheirCallers) {
         {61462, "ss"},    {61480, "d"},  {61481, "d"},  {61482, "d"}, {61534, "d"},
         {61564, "sssss"}, {61565, "ss"}, {61569, "ds"}, {61572, "d"}, {61574, "ss"},
         {61600, "s"},     {61601, "s"},  {61602, "sd"},
+        {61670, "ssss"},  {61671, "s"},  {61672, "s"},  {61673, "s"}, {61674, "s"},
     };
     for (unsigned id = 61440; id <= 61800; ++id) {
         const char* text = kvdres_string(id);
