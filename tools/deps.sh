@@ -8,6 +8,7 @@ kvd_packages=(
     libgtest-dev libgmock-dev libmodbus-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth
+    dpkg-dev desktop-file-utils shared-mime-info
 )
 
 kvd_install_deps() {

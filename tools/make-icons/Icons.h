@@ -27,4 +27,7 @@ QImage render(const IconDef& def);
 // dark row, with a row at their real size below: for looking at them.
 QImage contactSheet(std::span<const IconDef> defs, int scale);
 
+// The program's icon for the desktop menu, `size` pixels square.
+QImage appIcon(int size);
+
 } // namespace kvd::icons

@@ -19,7 +19,9 @@ void usage(std::FILE* to) {
                "  OUTPUT-FOLDER      write <id>.png for every picture (created if missing)\n"
                "  --sheet FILE.png   write all pictures enlarged side by side, for review\n"
                "  --scale N          enlargement of the sheet (default 4)\n"
-               "  --ids ID,...       only these pictures\n",
+               "  --ids ID,...       only these pictures\n"
+               "  --app-icons FOLDER write the program's icon as FOLDER/<n>x<n>/apps/kvd-manager.png\n"
+               "                     for the desktop's icon theme (16 to 256 pixels)\n",
                to);
 }
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     QString sheet;
     int scale = 4;
     QString ids;
+    QString appIcons;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "make-icons: --scale wants 1 to 32\n");
                 return 2;
             }
+        } else if (!std::strcmp(arg, "--app-icons") && hasValue) {
+            appIcons = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(arg, "--ids") && hasValue) {
             ids = QString::fromLocal8Bit(argv[++i]);
         } else if (arg[0] != '-' && outDir.isEmpty()) {
@@ -62,6 +67,18 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         }
+    }
+    if (!appIcons.isEmpty()) {
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString folder = QStringLiteral("%1/%2x%2/apps").arg(appIcons).arg(size);
+            if (!QDir().mkpath(folder) ||
+                !savePng(kvd::icons::appIcon(size), folder + QStringLiteral("/kvd-manager.png"))) {
+                std::fprintf(stderr, "make-icons: cannot write %s\n", qPrintable(folder));
+                return 1;
+            }
+        }
+        if (outDir.isEmpty() && sheet.isEmpty())
+            return 0;
     }
     if (outDir.isEmpty() && sheet.isEmpty()) {
         usage(stderr);
