@@ -2,6 +2,7 @@
 // sequence and its windows build on this.
 #include "GeneralInfo.h"
 #include "InstallLog.h"
+#include "WindowsVersion.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     kvdsetup::InstallLog log(kvdsetup::InstallLog::defaultPath());
     log.info("Begin install");
+    kvdsetup::HostVersionSource host;
+    const kvdsetup::WindowsVersion version = kvdsetup::detectWindowsVersion(host, log);
+    log.info("Windows version: %s", kvdsetup::windowsVersionName(version.code));
 
     kvdsetup::GeneralInfo info;
     kvdsetup::GeneralInfoSources sources;
