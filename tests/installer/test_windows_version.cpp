@@ -98,6 +98,7 @@ TEST(WindowsVersion, HostIsTheNewestFamily) {
     HostVersionSource host;
     const WindowsVersion v = detectWindowsVersion(host, log);
     EXPECT_EQ(v.code, WindowsVersion::HigherThanVista);
-    if (sizeof(void*) == 8) // a 64-bit build runs on a 64-bit system
+    if (sizeof(void*) == 8) { // a 64-bit build runs on a 64-bit system
         EXPECT_TRUE(v.Is64);
+    }
 }
