@@ -6,6 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace kvdsetuptest {
 
 inline QStringList logMessages(const QString& path) {
