@@ -437,4 +437,23 @@ TEST_F(PackageFixture, BadTemplatesFailWithoutCommitting) {
     EXPECT_TRUE(messages.at(messages.size() - 2).startsWith("ERROR: Open view "));
     EXPECT_EQ(messages.last(), "ERROR: Set shortcuts data failed");
     EXPECT_EQ(one("select count(*) from `File`"), "0");
+
+    // Without the summary information the data is kept, but the step fails at the package code.
+    QFile::remove(logPath());
+    QFile::remove(package());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVD_BIN_DIR "/Setup.dat"), package()));
+    QFile::setPermissions(package(), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(package()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "drop table `_SummaryInformation`", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    setupInf.clear();
+    EXPECT_FALSE(prepare());
+    const QStringList last = log().mid(log().size() - 2);
+    ASSERT_EQ(last.size(), 2);
+    EXPECT_TRUE(last.at(0).startsWith("ERROR: setPackageCode() failed (Err.No:"));
+    EXPECT_EQ(last.at(1), "ERROR: Set package code failed");
 }
