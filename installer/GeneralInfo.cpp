@@ -15,6 +15,10 @@ QString newGuid() {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
+QString driverSetupFor(const GeneralInfo& info, bool is64) {
+    return is64 ? info.FTDISetupx64 : info.FTDISetupx86;
+}
+
 QString commandLineOf(const QStringList& arguments) {
     QStringList quoted;
     for (const QString& a : arguments)

@@ -31,6 +31,10 @@ struct GeneralInfo {
     QString FtpDataIniFile;
 };
 
+// The driver program to offer, relative to the setup folder: FTDISetupx64 on a 64-bit system,
+// FTDISetupx86 otherwise; empty when that key is empty (the other key is never used).
+QString driverSetupFor(const GeneralInfo& info, bool is64);
+
 // A fresh GUID in registry form: braces, 38 characters, upper-case digits.
 QString newGuid();
 

@@ -279,3 +279,15 @@ TEST(NewGuid, RegistryFormUpperCase) {
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, newGuid());
 }
+
+TEST(DriverSetup, BitnessChoosesTheKey) {
+    GeneralInfo both;
+    both.FTDISetupx86 = QStringLiteral("x86\\setup.exe");
+    both.FTDISetupx64 = QStringLiteral("x64\\setup.exe");
+    GeneralInfo only86;
+    only86.FTDISetupx86 = QStringLiteral("x86\\setup.exe");
+    EXPECT_EQ(driverSetupFor(both, true), "x64\\setup.exe");
+    EXPECT_EQ(driverSetupFor(both, false), "x86\\setup.exe");
+    EXPECT_EQ(driverSetupFor(only86, true), QString()); // x86 is ignored on a 64-bit system
+    EXPECT_EQ(driverSetupFor(only86, false), "x86\\setup.exe");
+}
