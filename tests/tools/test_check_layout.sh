@@ -8,13 +8,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fresh() {
-    rm -rf "$work/manager"
+    rm -rf "$work/manager" "$work/installer"
     cp -r "$top/manager" "$work/manager"
+    cp -r "$top/installer" "$work/installer"
 }
 
 failures=0
 fresh
-if ! out=$("$check" "$work/manager" 2>&1); then
+if ! out=$("$check" "$work/manager" "$work/installer" 2>&1); then
     echo "FAIL: the tree as it is: $out"
     failures=$((failures + 1))
 fi
@@ -33,15 +34,18 @@ cases=(
     "params/ui/GroupPage.cpp|#include <QWidget>|pass"
     "app/ui/MainFrame.cpp|#include \"reports/ui/CQ770View.h\"|pass"
     "cli/Session.cpp|#include \"app/CQ770Doc.h\"|pass"
+    "../installer/InstallLog.cpp|#include <QDialog>|fail"
+    "../installer/GeneralInfo.h|#include \"ui/ProgressWindow.h\"|fail"
+    "../installer/SetupIni.cpp|#include <QFile>|pass"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file line expect <<<"$c"
     fresh
     { echo "$line"; cat "$work/manager/$file"; } >"$work/planted" && mv "$work/planted" "$work/manager/$file"
-    out=$("$check" "$work/manager" 2>&1)
+    out=$("$check" "$work/manager" "$work/installer" 2>&1)
     status=$?
     if [ "$expect" = fail ]; then
-        if [ $status -ne 1 ] || ! grep -q "^$file:1: " <<<"$out"; then
+        if [ $status -ne 1 ] || ! grep -q "^${file#../}:1: " <<<"$out"; then
             echo "FAIL: '$line' in $file should fail the check (status $status): $out"
             failures=$((failures + 1))
         fi
