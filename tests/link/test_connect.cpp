@@ -18,8 +18,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <QCoreApplication>
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -412,7 +410,7 @@ TEST_F(ConnectTest, APortThatDoesNotOpenIsReportedAndTheLinkDeleted) {
 // device this user cannot open: as root it checks from a child that became nobody.
 TEST(PortAccess, ADeviceWithoutRightsNamesItsGroupAndTheWayIn) {
     auto& resources = ResourceLibrary::instance();
-    ASSERT_TRUE(resources.isLoaded() || resources.load(QCoreApplication::applicationDirPath()));
+    ASSERT_TRUE(resources.isLoaded() || resources.load(KVD_BIN_DIR));
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     char name[128] = {};
