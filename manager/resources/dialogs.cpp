@@ -89,13 +89,44 @@ constexpr KvdDialogText kParameterSelect[] = {
     {1072, "Basic Parameters"},
 };
 
+// The control panel: run, stop, direction, jog and the frequency command of one station.
+constexpr KvdDialogText kMonitorControl[] = {
+    {0, "Monitor Control"},
+    {2, "Cancel"}, // IDCANCEL
+    {1075, "RUN"},
+    {1076, "STOP"},
+    {1077, "FWD"},
+    {1078, "REV"},
+    {1079, "Abnormal"},
+    {1080, "Fault Reset"},
+    {1081, ""}, // jog forward: the poll sets the text
+    {1082, "Set"},
+    {1089, "Graph"},
+    {1177, "Frequency Setting:"},
+    {1468, ""}, // jog reverse: the poll sets the text
+    {1474, "Show Status"},
+    {1477, "Station Num:"},
+    {65535, "Control"}, // the group box, a static without an id of its own
+};
+
+// The status monitor; its two pages (145, 187) have only their station list.
+constexpr KvdDialogText kMonitorStatus[] = {
+    {0, "Monitor Status"},
+    {2, "Cancel"}, // IDCANCEL
+    {1076, "Stop"},
+    {1080, "Start"},
+    {1081, "Show Control"},
+};
+
 constexpr DialogResource kDialogs[] = {
     {100, kAbout},
     {131, kModelSelect},
     {138, kConnect},
     {161, kPrintTitle},
     {167, kProgress},
+    {171, kMonitorControl},
     {172, kRead},
+    {189, kMonitorStatus},
     {192, kStationSelect},
     {199, kParameterSelect},
 };
