@@ -95,8 +95,9 @@ std::array<QPoint, 3> pointer(QPointF direction) {
     const QPointF base = c + (kTipRadius - kBaseDepth) * direction;
     const QPointF across(-direction.y(), direction.x());
     const QPointF half = across * (kBaseWidth / 2);
+    // Whole pixels towards the top left, as the drawing has always placed them.
     const auto whole = [](QPointF p) {
-        return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+        return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
     };
     return {whole(tip), whole(base + half), whole(base - half)};
 }
