@@ -21,6 +21,7 @@ struct ArtDef {
 
 // The pictures of one window family; each family has its own file of drawings.
 std::span<const ArtDef> monitorArt(); // status monitor: the two pages and the lamps
+std::span<const ArtDef> keypadArt();  // keypad: picture, lit digits and dot, lamps
 
 // Every family, ascending by id.
 std::vector<ArtDef> allArt();

@@ -10,7 +10,7 @@ namespace kvd::art {
 
 std::vector<ArtDef> allArt() {
     std::vector<ArtDef> all;
-    for (auto family : {monitorArt}) {
+    for (auto family : {monitorArt, keypadArt}) {
         const auto defs = family();
         all.insert(all.end(), defs.begin(), defs.end());
     }
