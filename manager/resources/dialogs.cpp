@@ -118,10 +118,35 @@ constexpr KvdDialogText kMonitorStatus[] = {
     {1081, "Show Control"},
 };
 
+// The keypad. The keys are hidden: clicks on the picture reach them. The labels carry ids of
+// their own (1190 up) so their texts come from here.
+constexpr KvdDialogText kKeyPad[] = {
+    {0, "KeyPad"},
+    {1005, "RUN"},
+    {1006, "UP"},
+    {1007, "STOP/RESET"},
+    {1008, "DOWN"},
+    {1190, "Station Num:"},
+    {1191, "Monitor"},
+    {1192, "1:"}, // the monitor lines 1085-1088
+    {1193, "2:"},
+    {1194, "3:"},
+    {1195, "4:"},
+    {1196, "1:"}, // the monitor lists 1026-1029
+    {1197, "2:"},
+    {1198, "3:"},
+    {1199, "4:"},
+    {1200, "FREQ.SET"},
+    {1201, "Hz"},
+    {1202, "COMM. SEQ (00-02)"},
+    {1203, "COMM. REF (00-05)"},
+};
+
 constexpr DialogResource kDialogs[] = {
     {100, kAbout},
     {131, kModelSelect},
     {138, kConnect},
+    {146, kKeyPad},
     {161, kPrintTitle},
     {167, kProgress},
     {171, kMonitorControl},
