@@ -5,6 +5,7 @@
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
 #include "link/ui/ConnectDialog.h"
+#include "monitor/ui/KeyPadDlg.h"
 #include "params/ui/ParameterWindow.h"
 #include "reports/ParamTableModel.h"
 #include "reports/ui/CQ770View.h"
@@ -457,6 +458,11 @@ void CMainFrame::onCommand(int command) {
     case ids::CmdAutoUpdate:
         transfers_->toggleAutoUpdate();
         break;
+    case ids::CmdKeyPad: {
+        CKeyPadDlg keypad(state_, *prompter_, this);
+        keypad.exec();
+        break;
+    }
     case ids::CmdParameterSelect:
         if (view_)
             view_->onParameterSelect();
