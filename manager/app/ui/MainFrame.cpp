@@ -6,6 +6,8 @@
 #include "core/ResourceLibrary.h"
 #include "link/ui/ConnectDialog.h"
 #include "monitor/ui/KeyPadDlg.h"
+#include "monitor/ui/MonitorControlDlg.h"
+#include "monitor/ui/MonitorStatusDlg.h"
 #include "params/ui/ParameterWindow.h"
 #include "reports/ParamTableModel.h"
 #include "reports/ui/CQ770View.h"
@@ -458,6 +460,16 @@ void CMainFrame::onCommand(int command) {
     case ids::CmdAutoUpdate:
         transfers_->toggleAutoUpdate();
         break;
+    case ids::CmdStatus: {
+        CMonitorStatusDlg monitor(state_, *prompter_, 0, this);
+        monitor.exec();
+        break;
+    }
+    case ids::CmdControl: {
+        CMonitorControlDlg panel(state_, *prompter_, 0, this);
+        panel.exec();
+        break;
+    }
     case ids::CmdKeyPad: {
         CKeyPadDlg keypad(state_, *prompter_, this);
         keypad.exec();
