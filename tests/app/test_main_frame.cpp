@@ -575,3 +575,25 @@ TEST_F(MainFrameTest, StatusAndControlOpenTheirWindowsModally) {
     }
     state.connected = false;
 }
+
+// KeyPad opens the keypad window modally.
+TEST_F(MainFrameTest, KeyPadOpensItsWindowModally) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    frame.newOnlineProject();
+    state.connected = true;
+    frame.updateCommandStates();
+    QString opened;
+    QTimer answer; // closes the window from inside its event loop
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = d->objectName();
+            d->reject();
+        }
+    });
+    answer.start(10);
+    frame.action(ids::CmdKeyPad)->trigger();
+    answer.stop();
+    EXPECT_EQ(opened, QLatin1String("dialog146"));
+    state.connected = false;
+}

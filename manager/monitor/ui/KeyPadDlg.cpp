@@ -2,12 +2,12 @@
 
 #include "core/ResourceLibrary.h"
 #include "monitor/Knob.h"
+#include "monitor/ui/DialogUnits.h"
 #include "monitor/ui/MonitorArt.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,15 +46,6 @@ constexpr QPoint kForwardLamp{120, 101};
 constexpr QPoint kReverseLamp{165, 101};
 constexpr QSize kPicture{300, 400};
 
-// Dialog units of the window's font, as the dialog resource measures its size.
-QSize dialogUnits(const QFont& font, int width, int height) {
-    const QFontMetrics fm(font);
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const int baseX = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
-    const int baseY = fm.height();
-    return {width * baseX / 4, height * baseY / 8};
-}
-
 } // namespace
 
 CFreqEdit::CFreqEdit(Commit commit, QWidget* parent)
@@ -81,10 +72,11 @@ CKeyPadDlg::CKeyPadDlg(AppState& state, Prompter& prompter, QWidget* parent)
     : QDialog(parent), keypad_(state, prompter) {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setWindowTitle(text(0));
-    setFont(QFont(QStringLiteral("Tahoma"), 10));
-    const QSize units = dialogUnits(font(), 291, 208);
-    const int width = std::max(units.width(), kPicture.width() + 210);
-    const int height = std::max(units.height(), kPicture.height() + 8);
+    setFont(monitorDialogFont());
+    // 291 x 208 dialog units, but never less than the picture and the controls need.
+    const DialogUnits units(font());
+    const int width = std::max(units.x(291), kPicture.width() + 210);
+    const int height = std::max(units.y(208), kPicture.height() + 8);
     setFixedSize(width, height);
 
     const auto named = [](QWidget* w, unsigned id) {
