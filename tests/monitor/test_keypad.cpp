@@ -284,8 +284,9 @@ TEST(FreqEditTest, NumbersLimitsAndWords) {
         const auto n = freq::parseNumber(QString::fromLatin1(c.text));
         const bool ok = n && freq::withinLimits(*n, 0, 5000);
         ASSERT_EQ(ok, c.word.has_value());
-        if (ok)
+        if (ok) {
             EXPECT_EQ(freq::toWord(*n), *c.word);
+        }
     }
     EXPECT_FALSE(freq::withinLimits(9.99, 1000, 5000));
     EXPECT_TRUE(freq::withinLimits(10.00, 1000, 5000));
