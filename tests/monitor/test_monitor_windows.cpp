@@ -229,6 +229,10 @@ TEST_F(MonitorWindows, ShowControlOpensOnePanelAtTheRightEdgeAndClosingTakesItAl
         CMonitorStatusDlg monitor(state, prompter);
         monitor.move(40, 30);
         monitor.show();
+        // The whole page shows inside the window.
+        const QRect page(monitor.statusPage()->mapTo(&monitor, QPoint(0, 0)), QSize(711, 435));
+        EXPECT_TRUE(monitor.rect().contains(page)) << monitor.width() << "x" << monitor.height();
+        EXPECT_TRUE(monitor.tabs()->geometry().contains(page));
         monitor.button(1081)->click();
         panel = monitor.controlPanel();
         ASSERT_TRUE(panel);

@@ -108,6 +108,10 @@ MonitorPage::MonitorPage(CMonitorStatusDlg* owner, AppState& state, int stationI
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
+QSize MonitorPage::sizeHint() const {
+    return kPicture;
+}
+
 void MonitorPage::chooseStation(int index) {
     stationIndex_ = index;
     station_ = combo_->itemText(index).toInt();

@@ -40,6 +40,9 @@ public:
     int station() const { return station_; }
     int stationIndex() const { return stationIndex_; }
     QComboBox* stationList() const { return combo_; }
+    // The picture's size: the tab control makes room for the whole page.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     // Gives the combo its stored choice again (when the page's tab comes to the front).
     void reselect();
 
