@@ -206,9 +206,10 @@ CMonitorStatusDlg::CMonitorStatusDlg(AppState& state, Prompter& prompter, int st
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         (index == 0 ? static_cast<MonitorPage*>(status_) : terminal_)->reselect();
     });
-    // The pictures set the size: the tab control is as large as a page needs, the buttons
-    // sit below it at their places.
+    // The pictures set the size: the tab control is as large as a page needs, and the
+    // buttons keep their places below it in proportion to the window's width.
     const QSize tabSize = tabs_->sizeHint();
+    const double across = static_cast<double>(tabSize.width()) / du.x(407);
     tabs_->setGeometry(0, 0, tabSize.width(), tabSize.height());
     const int buttonsTop = tabSize.height() + du.y(4);
     struct ButtonDef {
@@ -223,7 +224,7 @@ CMonitorStatusDlg::CMonitorStatusDlg(AppState& state, Prompter& prompter, int st
     for (const ButtonDef& b : buttons) {
         auto* button = new QPushButton(r.dialogText(ids::DialogMonitorStatus, b.id), this);
         button->setObjectName(QStringLiteral("control%1").arg(b.id));
-        button->setGeometry(du.x(b.x), buttonsTop, du.x(50), du.y(14));
+        button->setGeometry(qRound(du.x(b.x) * across), buttonsTop, du.x(50), du.y(14));
         button->setAutoDefault(false);
         if (b.act)
             connect(button, &QPushButton::clicked, this, b.act);
@@ -231,7 +232,7 @@ CMonitorStatusDlg::CMonitorStatusDlg(AppState& state, Prompter& prompter, int st
             connect(button, &QPushButton::clicked, this, &CMonitorStatusDlg::reject);
     }
     button(kStart)->setDefault(true);
-    setFixedSize(std::max(tabSize.width(), du.x(407)), buttonsTop + du.y(14) + du.y(6));
+    setFixedSize(tabSize.width(), buttonsTop + du.y(14) + du.y(6));
 }
 
 CMonitorStatusDlg::~CMonitorStatusDlg() {
