@@ -162,11 +162,12 @@ void CMonitorControlDlg::frequencyEdited(const QString& text) {
 void CMonitorControlDlg::showStatus() {
     if (!status_)
         status_ = new CMonitorStatusDlg(state_, prompter_, stationIndex_, this, true);
-    status_->show();
-    status_->raise();
     if (QPushButton* b = status_->button(1081))
         b->setEnabled(false);
+    // Placed before it shows: a window manager frames it where its frame is asked to be.
     placeBeside(status_, this);
+    status_->show();
+    status_->raise();
 }
 
 void CMonitorControlDlg::showGraph() {

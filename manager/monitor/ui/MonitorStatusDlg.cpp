@@ -258,11 +258,12 @@ void CMonitorStatusDlg::stop() {
 void CMonitorStatusDlg::showControl() {
     if (!control_)
         control_ = new CMonitorControlDlg(state_, prompter_, stationIndex_, this, true);
-    control_->show();
-    control_->raise();
     if (QPushButton* b = control_->button(CMonitorControlDlg::kShowStatus))
         b->setEnabled(false);
+    // Placed before it shows: a window manager frames it where its frame is asked to be.
     placeBeside(control_, this);
+    control_->show();
+    control_->raise();
 }
 
 void CMonitorStatusDlg::reject() {
