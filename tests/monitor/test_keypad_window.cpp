@@ -190,6 +190,8 @@ TEST_F(KeyPadWindowTest, KnobTurnedWithTheMouseSendsOnRelease) {
 TEST_F(KeyPadWindowTest, EnterCommitsTheEditAndNeverClosesTheWindow) {
     startDrive(2, 0);
     window->show();
+    ASSERT_TRUE(
+        QTest::qWaitForWindowActive(window.get(), static_cast<int>(kAnswerTimeout.count())));
     window->tick();
     log->take();
     auto* edit = control<QLineEdit>(1084);
@@ -197,6 +199,10 @@ TEST_F(KeyPadWindowTest, EnterCommitsTheEditAndNeverClosesTheWindow) {
     QTest::keyClicks(edit, QStringLiteral("12"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::FrequencySourceError});
+    // The focus going to another control of the window commits too.
+    control<QComboBox>(1025)->setFocus();
+    EXPECT_EQ(prompter.messageIds(),
+              (std::vector<int>{ids::FrequencySourceError, ids::FrequencySourceError}));
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->result(), 0);
