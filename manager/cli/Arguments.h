@@ -28,6 +28,8 @@ public:
         return values_.value(name, fallback);
     }
     const QStringList& operands() const { return operands_; }
+    // Forgets an option, for a command that gives a shared option name a meaning of its own.
+    void remove(const QString& name) { values_.remove(name); }
     const QString& error() const { return error_; }
 
 private:

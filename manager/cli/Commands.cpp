@@ -41,6 +41,22 @@ constexpr OptionSpec kWriteOptions[] = {
 constexpr OptionSpec kParamOptions[] = {
     kPortOption, kBaudOption,      kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
     kOneStation, kOneStationAlias, kYesOption,        kQuietOption,         kHelpOption};
+// The status monitor and the control panel: --format is the output's there.
+constexpr OptionSpec kStatusOptions[] = {kPortOption,
+                                         kBaudOption,
+                                         kLineFormatOption,
+                                         kTimeoutOption,
+                                         kOneStation,
+                                         kOneStationAlias,
+                                         {"count", 'c', "K"},
+                                         {"interval", 'i', "MS"},
+                                         {"format", 0, "text|csv"},
+                                         kYesOption,
+                                         kQuietOption,
+                                         kHelpOption};
+constexpr OptionSpec kPanelOptions[] = {
+    kPortOption, kBaudOption,      kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
+    kOneStation, kOneStationAlias, kYesOption,        kQuietOption,         kHelpOption};
 
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
@@ -129,6 +145,54 @@ constexpr Command kCommands[] = {
      "number after CODE is a value, not an option.\n\n"
      "  -s, --station N     the station to write (--stations N is the same)\n" KVD_LINE_HELP,
      kParamOptions, runSet},
+    {"status",
+     "kvd status --port PORT --station N [--count K] [--interval MS] [--format text|csv] "
+     "[OPTIONS]",
+     "watch a station: ready, fault, run, direction, frequencies, current, voltages, terminals",
+     "Polls the station as the status monitor's two pages do (0x2520, eight registers, then\n"
+     "the terminal word 0x2522) and prints one line a round: ready, fault, run or stop,\n"
+     "direction, set and output frequency (Hz), output current (A), output voltage (V), DC bus\n"
+     "voltage (V), the fault's short code and description, S1-S5 and R1. A failed poll ends\n"
+     "the command with its message.\n\n"
+     "  -s, --station N     the station to watch (--stations N is the same)\n"
+     "  -c, --count K       rounds (default 1); 0 polls until Ctrl-C\n"
+     "  -i, --interval MS   from the start of one round to the next (default 400)\n"
+     "      --format FORMAT text (default), or csv with a header line and a time column (UTC,\n"
+     "                      ISO 8601 with milliseconds); the line format is --line-format "
+     "here\n" KVD_LINE_HELP,
+     kStatusOptions, runStatus},
+#define KVD_PANEL_HELP(what)                                                                       \
+    "Does what the control panel's " what " button does: reads the command word 0x2501 and\n"      \
+    "writes it back with its low byte changed; a failed read writes nothing.\n\n"                  \
+    "  -s, --station N     the station (--stations N is the same)\n" KVD_LINE_HELP
+    {"run", "kvd run --port PORT --station N [OPTIONS]", "start the motor (RUN)",
+     KVD_PANEL_HELP("RUN"), kPanelOptions, runRun},
+    {"stop", "kvd stop --port PORT --station N [OPTIONS]", "stop the motor (STOP)",
+     KVD_PANEL_HELP("STOP"), kPanelOptions, runStop},
+    {"fwd", "kvd fwd --port PORT --station N [OPTIONS]", "turn forward (FWD)",
+     KVD_PANEL_HELP("FWD"), kPanelOptions, runForward},
+    {"rev", "kvd rev --port PORT --station N [OPTIONS]", "turn in reverse (REV)",
+     KVD_PANEL_HELP("REV"), kPanelOptions, runReverse},
+    {"abnormal", "kvd abnormal --port PORT --station N [OPTIONS]",
+     "trip the drive with the external fault (Abnormal)", KVD_PANEL_HELP("Abnormal"), kPanelOptions,
+     runAbnormal},
+    {"reset", "kvd reset --port PORT --station N [OPTIONS]", "reset a fault (Fault Reset)",
+     KVD_PANEL_HELP("Fault Reset"), kPanelOptions, runFaultReset},
+#undef KVD_PANEL_HELP
+    {"jog", "kvd jog fwd|rev --port PORT --station N [OPTIONS]",
+     "start or stop jogging forward or in reverse",
+     "Does what the control panel's jog buttons do: reads the command word 0x2501 and writes\n"
+     "it back with the jog bit of the direction toggled (bit 4 forward, bit 5 reverse): a jog\n"
+     "that runs stops, one that does not starts.\n\n"
+     "  -s, --station N     the station (--stations N is the same)\n" KVD_LINE_HELP,
+     kPanelOptions, runJog},
+    {"freq", "kvd freq HZ --port PORT --station N [OPTIONS]", "set the frequency command",
+     "Does what the control panel's Set does: reads the frequency limits 00-12 (upper) and\n"
+     "00-13 (lower) and writes HZ in 0.01 Hz to 0x2502 when it lies within them; outside\n"
+     "them nothing is sent. HZ is written as in the panel's edit: up to 1200, at most two\n"
+     "decimals (30, 12.5, 50.00).\n\n"
+     "  -s, --station N     the station (--stations N is the same)\n" KVD_LINE_HELP,
+     kPanelOptions, runFrequency},
 };
 
 #undef KVD_LINE_HELP

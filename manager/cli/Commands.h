@@ -60,5 +60,14 @@ int runRead(Context& c);
 int runWrite(Context& c);
 int runGet(Context& c);
 int runSet(Context& c);
+int runStatus(Context& c);
+int runRun(Context& c);
+int runStop(Context& c);
+int runForward(Context& c);
+int runReverse(Context& c);
+int runAbnormal(Context& c);
+int runFaultReset(Context& c);
+int runJog(Context& c);
+int runFrequency(Context& c);
 
 } // namespace kvd::cli

@@ -18,6 +18,10 @@ constexpr int DialogAbout = 100;
 constexpr int DialogModelSelect = 131;
 constexpr int DialogConnect = 138;
 constexpr int DialogPrintTitle = 161;
+constexpr int DialogStatusPage = 145;
+constexpr int DialogTerminalPage = 187;
+constexpr int DialogMonitorControl = 171;
+constexpr int DialogMonitorStatus = 189;
 constexpr int DialogProgress = 167;
 constexpr int DialogRead = 172;          // station of the Read command
 constexpr int DialogStationSelect = 192; // station of the other transfers
@@ -206,6 +210,8 @@ constexpr int PortMissing = 61671;
 constexpr int PortIsFolder = 61672;
 constexpr int PortIsRegularFile = 61673;
 constexpr int PortNotADevice = 61674;
+// The monitoring windows (61610..61619).
+constexpr int NoStationToPoll = 61610;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

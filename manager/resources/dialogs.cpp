@@ -89,13 +89,69 @@ constexpr KvdDialogText kParameterSelect[] = {
     {1072, "Basic Parameters"},
 };
 
+// The control panel: run, stop, direction, jog and the frequency command of one station.
+constexpr KvdDialogText kMonitorControl[] = {
+    {0, "Monitor Control"},
+    {2, "Cancel"}, // IDCANCEL
+    {1075, "RUN"},
+    {1076, "STOP"},
+    {1077, "FWD"},
+    {1078, "REV"},
+    {1079, "Abnormal"},
+    {1080, "Fault Reset"},
+    {1081, ""}, // jog forward: the poll sets the text
+    {1082, "Set"},
+    {1089, "Graph"},
+    {1177, "Frequency Setting:"},
+    {1468, ""}, // jog reverse: the poll sets the text
+    {1474, "Show Status"},
+    {1477, "Station Num:"},
+    {65535, "Control"}, // the group box, a static without an id of its own
+};
+
+// The status monitor; its two pages (145, 187) have only their station list.
+constexpr KvdDialogText kMonitorStatus[] = {
+    {0, "Monitor Status"},
+    {2, "Cancel"}, // IDCANCEL
+    {1076, "Stop"},
+    {1080, "Start"},
+    {1081, "Show Control"},
+};
+
+// The keypad. The keys are hidden: clicks on the picture reach them. The labels carry ids of
+// their own (1190 up) so their texts come from here.
+constexpr KvdDialogText kKeyPad[] = {
+    {0, "KeyPad"},
+    {1005, "RUN"},
+    {1006, "UP"},
+    {1007, "STOP/RESET"},
+    {1008, "DOWN"},
+    {1190, "Station Num:"},
+    {1191, "Monitor"},
+    {1192, "1:"}, // the monitor lines 1085-1088
+    {1193, "2:"},
+    {1194, "3:"},
+    {1195, "4:"},
+    {1196, "1:"}, // the monitor lists 1026-1029
+    {1197, "2:"},
+    {1198, "3:"},
+    {1199, "4:"},
+    {1200, "FREQ.SET"},
+    {1201, "Hz"},
+    {1202, "COMM. SEQ (00-02)"},
+    {1203, "COMM. REF (00-05)"},
+};
+
 constexpr DialogResource kDialogs[] = {
     {100, kAbout},
     {131, kModelSelect},
     {138, kConnect},
+    {146, kKeyPad},
     {161, kPrintTitle},
     {167, kProgress},
+    {171, kMonitorControl},
     {172, kRead},
+    {189, kMonitorStatus},
     {192, kStationSelect},
     {199, kParameterSelect},
 };

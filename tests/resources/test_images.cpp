@@ -117,6 +117,14 @@ TEST(ResourceImages, RowMarkerOfTheParameterPages) {
     EXPECT_TRUE(pictureOfSize(152, 16, 16));
 }
 
+// The status monitor paints its lamps at fixed pixel positions on its page backgrounds.
+TEST(ResourceImages, StatusMonitorPicturesHaveTheirPageAndLampSizes) {
+    EXPECT_TRUE(pictureOfSize(61610, 711, 435));
+    EXPECT_TRUE(pictureOfSize(61611, 711, 435));
+    for (unsigned lamp = 61612; lamp <= 61617; ++lamp)
+        EXPECT_TRUE(pictureOfSize(lamp, 22, 22)) << lamp;
+}
+
 TEST(ResourceImages, UnknownIdGivesNoBytes) {
     // Neighbours of real ids as well as the ends of the range: the lookup must match exactly.
     for (unsigned id : {0u, 151u, 153u, 32771u, 32773u, 57602u, 57665u, 65535u, UINT_MAX}) {

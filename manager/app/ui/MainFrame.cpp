@@ -5,6 +5,9 @@
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
 #include "link/ui/ConnectDialog.h"
+#include "monitor/ui/KeyPadDlg.h"
+#include "monitor/ui/MonitorControlDlg.h"
+#include "monitor/ui/MonitorStatusDlg.h"
 #include "params/ui/ParameterWindow.h"
 #include "reports/ParamTableModel.h"
 #include "reports/ui/CQ770View.h"
@@ -457,6 +460,21 @@ void CMainFrame::onCommand(int command) {
     case ids::CmdAutoUpdate:
         transfers_->toggleAutoUpdate();
         break;
+    case ids::CmdStatus: {
+        CMonitorStatusDlg monitor(state_, *prompter_, 0, this);
+        monitor.exec();
+        break;
+    }
+    case ids::CmdControl: {
+        CMonitorControlDlg panel(state_, *prompter_, 0, this);
+        panel.exec();
+        break;
+    }
+    case ids::CmdKeyPad: {
+        CKeyPadDlg keypad(state_, *prompter_, this);
+        keypad.exec();
+        break;
+    }
     case ids::CmdParameterSelect:
         if (view_)
             view_->onParameterSelect();
