@@ -75,6 +75,8 @@ public:
 
     QAbstractButton* rowButton(int row) const;
     QLabel* rowLabel(int row) const;
+    // The label's text as it fits the row now (elided when the description is too long).
+    QString shownLabelText(int row) const;
     QLabel* rangeLabel(int row) const;
     QLineEdit* rowEdit(int row) const;                  // edit rows
     QComboBox* rowList(int row) const;                  // list rows

@@ -3,6 +3,7 @@
 #include "core/ResourceLibrary.h"
 #include "params/GroupWriter.h"
 #include "params/ParamRules.h"
+#include "params/ui/ScreenFit.h"
 #include "resources/StringIds.h"
 
 #include <QGridLayout>
@@ -123,6 +124,11 @@ ParameterSetDialog::ParameterSetDialog(PageContext& context, int group, int high
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);
+}
+
+void ParameterSetDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen(this);
 }
 
 bool ParameterSetDialog::checkPages() {
