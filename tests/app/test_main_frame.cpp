@@ -547,6 +547,17 @@ TEST_F(MainFrameTest, ProgressWindowSitsInTheLowerThirdAndFollowsTheTransfer) {
     EXPECT_EQ(w->value(), 3);
     EXPECT_EQ(w->maximum(), 15);
     EXPECT_EQ(w->statusText(), "03-XX --Station Num:1");
+    // A step paints, but lets no timer in: the keep-alive and the monitors' polls would talk on
+    // the line in the middle of the transfer.
+    bool fired = false;
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, [&] { fired = true; });
+    due.start(0);
+    p.progressStep(4, QString(), "04-XX --Station Num:1");
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(w->statusText(), "04-XX --Station Num:1");
+    QTRY_VERIFY_WITH_TIMEOUT(fired, kvdtest::kAnswerTimeout.count()); // the timer itself works
     p.progressEnd();
     EXPECT_FALSE(w->isVisible());
 }
