@@ -414,6 +414,43 @@ TEST_F(MainFrameTest, ProjectSavedAndOpenedAgainThroughTheCommands) {
     EXPECT_TRUE(frame.hasProject()); // a failed open keeps the open project
 }
 
+// The frame's title names the project shown, also when one project replaces another; Close
+// asks with the information icon and leaves no trace of the closed project in the panes.
+TEST_F(MainFrameTest, TitleAndPanesFollowTheProjectThroughReplaceAndClose) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    const QString main = resText(ids::MainTitle);
+    EXPECT_EQ(frame.windowTitle(), main);
+    state.modelName = "2P5";
+
+    frame.newOnlineProject();
+    EXPECT_EQ(frame.windowTitle(), main + " - [New Project]");
+    frame.newOnlineProject(); // replaces the first
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.windowTitle(), main + " - [New Project]");
+
+    const QString path = temp.filePath("pump.qf7");
+    ASSERT_TRUE(frame.document()->OnSaveDocument(path));
+    ASSERT_TRUE(frame.openProject(path)); // replaces the new one
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.windowTitle(), main + " - [pump.qf7]");
+    EXPECT_EQ(frame.statusText(0), "File name:pump.qf7");
+    EXPECT_EQ(frame.statusText(3), "Model:2P5");
+
+    frame.document()->setModified();
+    prompter.plan({Answer::No});
+    frame.runCommand(ids::CmdClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0].id, ids::SaveModifiedQuestion);
+    EXPECT_EQ(prompter.questions[0].icon, Icon::Information);
+    EXPECT_FALSE(frame.hasProject());
+    EXPECT_EQ(frame.windowTitle(), main);
+    EXPECT_EQ(frame.statusText(0), "File name:");
+    EXPECT_EQ(frame.statusText(3), "Model:");
+    EXPECT_TRUE(state.projectPath.isEmpty());
+}
+
 TEST_F(MainFrameTest, CommandsFollowProjectConnectionAndParameterSet) {
     CMainFrame frame(state, recent, &prompter);
     frame.show();

@@ -51,6 +51,9 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
     connect(&commandStates_, &QTimer::timeout, this, [this] { updateCommandStates(); });
     commandStates_.start(250);
     setWindowTitle(resText(ids::MainTitle));
+    // A maximised project window puts the frame's title back as it found it when it is
+    // deleted, which comes after its successor has shown: the frame keeps its own title.
+    connect(this, &QWidget::windowTitleChanged, this, [this] { updateFrameTitle(); });
     setAcceptDrops(true);
     // No pop-up of bars on a right click: the bars' switches are in the view menu, with texts
     // from the resources (the pop-up would show the tool bar without a name).
@@ -72,6 +75,7 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
 CMainFrame::~CMainFrame() {
     // Children outlive this object's members during destruction; their signals must not
     // reach handlers that use those members.
+    disconnect(this, &QWidget::windowTitleChanged, this, nullptr);
     if (dock_)
         dock_->disconnect(this);
     if (tree_)
@@ -267,6 +271,7 @@ void CMainFrame::createProjectWindow(CQ770Doc* doc, const QString& title) {
     projectWindow_->setWindowTitle(title);
     projectWindow_->installEventFilter(this);
     connect(projectWindow_, &QObject::destroyed, this, [this](QObject* gone) {
+        updateFrameTitle();
         if (gone != projectWindow_)
             return; // an older window going after its successor came
         projectWindow_ = nullptr;
@@ -275,6 +280,7 @@ void CMainFrame::createProjectWindow(CQ770Doc* doc, const QString& title) {
         updateCommandStates();
     });
     projectWindow_->showMaximized();
+    updateFrameTitle();
     if (view)
         view->initialUpdate();
     buildMenu(ids::MenuProject);
@@ -289,6 +295,7 @@ void CMainFrame::closeProjectWindow() {
     closingProjectWindow_ = true;
     w->close();
     closingProjectWindow_ = false;
+    updateFrameTitle();
     tree_->clear();
     buildMenu(ids::MenuNoProject);
     updateCommandStates();
@@ -351,6 +358,16 @@ void CMainFrame::setBusy(bool busy) {
 void CMainFrame::setProjectTitle(const QString& title) {
     if (projectWindow_)
         projectWindow_->setWindowTitle(title);
+    updateFrameTitle();
+}
+
+// "Q770-Velmora V1.34 - [New Project]" while a project is shown, the program's name alone
+// otherwise.
+void CMainFrame::updateFrameTitle() {
+    const QString main = resText(ids::MainTitle);
+    setWindowTitle(projectWindow_ && !projectWindow_->windowTitle().isEmpty()
+                       ? QStringLiteral("%1 - [%2]").arg(main, projectWindow_->windowTitle())
+                       : main);
 }
 
 void CMainFrame::projectClosed() {

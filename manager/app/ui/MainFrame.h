@@ -111,6 +111,7 @@ private:
     void onCommand(int command);
     void createProjectWindow(CQ770Doc* doc, const QString& title);
     void closeProjectWindow();
+    void updateFrameTitle();
     void showAbout();
     void openHelp();
 
