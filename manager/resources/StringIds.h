@@ -200,6 +200,8 @@ constexpr int ProjectFileInvalid = 61538; // no longer shown: project files say 
 constexpr int ProjectCannotOpen = 61600;
 constexpr int ProjectNotAProject = 61601;
 constexpr int ProjectDamaged = 61602;
+// The integer-entry message of a page field that holds no number.
+constexpr int EnterInteger = 61660;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

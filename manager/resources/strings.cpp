@@ -230,6 +230,7 @@ constexpr StringEntry kStrings[] = {
     {61600, "Can't open the project file %s!"},
     {61601, "%s is not a project file!"},
     {61602, "The project file %s is damaged at byte %d!"},
+    {61660, "Please enter an integer."},
     {61705, "The print preview can't be started!"},
 };
 

@@ -271,19 +271,15 @@ bool GroupPage::checkPage() {
         const PageRow& pr = entry_.rows[static_cast<std::size_t>(r)];
         if (pr.readOnly())
             continue;
-        const ParamSpec& ps = rowSpec(entry_, r);
-        const auto text = controlText(r);
-        const auto value = text && inRange(ps, *text, context_.state.driveModelCode)
-                               ? normalizedText(ps, *text)
-                               : std::nullopt;
-        if (!value || !rowWord(entry_, ps, *value)) {
+        const RowCheck check =
+            checkRowValue(entry_, r, controlText(r), context_.state.driveModelCode);
+        if (!check.value) {
             emit showRequested();
             markField(r);
-            context_.prompter.message(ids::BeyondRange);
+            context_.prompter.message(check.message);
             return false;
         }
-        if (QLineEdit* edit = rows_[static_cast<std::size_t>(r)].edit)
-            edit->setText(QString::fromStdString(*value));
+        showValue(r, *check.value);
     }
     return true;
 }
@@ -310,8 +306,15 @@ void GroupPage::storePage() {
     }
 }
 
+void GroupPage::showValue(int r, const std::string& value) {
+    QLineEdit* edit = rows_[static_cast<std::size_t>(r)].edit;
+    if (edit && entry_.rows[static_cast<std::size_t>(r)].control != RowControl::TextEdit)
+        edit->setText(QString::fromStdString(value));
+}
+
 RowWriteResult GroupPage::writeRow(int r) {
-    RowInput input{controlText(r), [this, r] { markField(r); }};
+    RowInput input{controlText(r), [this, r] { markField(r); },
+                   [this, r](const std::string& value) { showValue(r, value); }};
     const RowWriteResult result =
         kvd::writeRow(context_, entry_, r, input, rows_[static_cast<std::size_t>(r)].cache);
     applyRunSourceTie();

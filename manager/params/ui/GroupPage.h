@@ -110,6 +110,8 @@ private:
     // What the control holds, before any reformatting.
     std::optional<std::string> controlText(int row) const;
     void markField(int row);
+    // An edit field shows a value that passed its check in the parameter's format.
+    void showValue(int row, const std::string& value);
     void applyRunSourceTie();
     void paintLabels();
     ParamItem* item(int row) const;
