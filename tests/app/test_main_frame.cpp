@@ -594,7 +594,8 @@ TEST_F(MainFrameTest, ProgressWindowSitsInTheLowerThirdAndFollowsTheTransfer) {
     p.progressStep(4, QString(), "04-XX --Station Num:1");
     EXPECT_FALSE(fired);
     EXPECT_EQ(w->statusText(), "04-XX --Station Num:1");
-    QTRY_VERIFY_WITH_TIMEOUT(fired, kvdtest::kAnswerTimeout.count()); // the timer itself works
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; },
+                                static_cast<int>(kvdtest::kAnswerTimeout.count()))); // it works
     p.progressEnd();
     EXPECT_FALSE(w->isVisible());
 }

@@ -334,6 +334,22 @@ TEST_F(ParameterWindowTest, SmallKeyboardTypesIntoTheLastClickedField) {
     EXPECT_EQ(field->cursorPosition(), 3);
 }
 
+// Behind the parameter window, the keyboard comes to the front again on its button.
+TEST_F(ParameterWindowTest, KeyboardButtonBringsTheKeyboardBack) {
+    auto w = window(0);
+    w->show();
+    w->keyboardButton()->click();
+    ASSERT_NE(w->keyboard(), nullptr);
+    const auto activeBecomes = [](QWidget* window) {
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; },
+                               static_cast<int>(kAnswerTimeout.count()));
+    };
+    w->activateWindow();
+    ASSERT_TRUE(activeBecomes(w.get()));
+    w->keyboardButton()->click();
+    EXPECT_TRUE(activeBecomes(w->keyboard()));
+}
+
 TEST_F(ParameterWindowTest, KeyboardClosesWithTheWindow) {
     auto w = window(1);
     w->show();

@@ -198,6 +198,9 @@ void ParameterSetDialog::showKeyboard() {
         connect(keyboard_, &SmallKeyboard::typed, this, [this](QChar c) { typeKey(c); });
     }
     keyboard_->show();
+    // It may be behind the parameter window by now: to the front, ready for the mouse.
+    keyboard_->raise();
+    keyboard_->activateWindow();
     if (target_)
         target_->setFocus(Qt::OtherFocusReason);
 }
