@@ -21,11 +21,13 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -569,6 +571,69 @@ TEST_F(MainFrameTest, HelpWithoutTheManualSaysSo) {
     CMainFrame frame(state, recent, &prompter);
     frame.runCommand(ids::CmdHelp);
     EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::HelpMissing});
+}
+
+// Help counts the opener's result: a desktop without a viewer for the manual says so.
+TEST_F(MainFrameTest, HelpReportsAViewerThatFails) {
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        const char* opener;
+        std::vector<int> messages;
+    } cases[] = {{"exit 3", {ids::HelpMissing}}, {"exit 0", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        QTemporaryDir bin;
+        QFile script(bin.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        prompter.clear();
+        CMainFrame frame(state, recent, &prompter);
+        frame.runCommand(ids::CmdHelp);
+        ASSERT_NE(frame.helpLaunch(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame.helpLaunch() == nullptr; },
+                                    static_cast<int>(kvdtest::kAnswerTimeout.count())));
+        EXPECT_EQ(prompter.messageIds(), c.messages);
+    }
+    qputenv("PATH", path);
+}
+
+// Fly-by help takes the first pane only; an empty tip gives the pane its text back.
+TEST_F(MainFrameTest, FlyByHelpShowsInTheFirstPane) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    frame.ShowStatus(0, "pump.qf7");
+    const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+    ASSERT_EQ(panes.size(), 5);
+    QStatusTipEvent tip("Create a new project");
+    QCoreApplication::sendEvent(&frame, &tip);
+    for (const QLabel* pane : panes)
+        EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(panes[0]->text(), "Create a new project");
+    EXPECT_EQ(panes[4]->text(), "Unlink");
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(&frame, &none);
+    EXPECT_EQ(panes[0]->text(), "File name:pump.qf7");
+}
+
+// Print Setup is the page set-up of the program's printer.
+TEST_F(MainFrameTest, PrintSetupOpensThePageSetUp) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    frame.newOnlineProject();
+    frame.updateCommandStates();
+    ASSERT_TRUE(frame.action(ids::CmdPrintSetup)->isEnabled());
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* d = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(d->metaObject()->className());
+            static_cast<QDialog*>(d)->reject();
+        }
+    });
+    frame.runCommand(ids::CmdPrintSetup);
+    EXPECT_EQ(shown, "QPageSetupDialog");
 }
 
 TEST_F(MainFrameTest, ProgressWindowSitsInTheLowerThirdAndFollowsTheTransfer) {

@@ -24,8 +24,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -494,6 +496,10 @@ void CMainFrame::onCommand(int command) {
         if (view_)
             view_->onPrintPreview();
         break;
+    case ids::CmdPrintSetup:
+        if (view_)
+            view_->onPrintSetup();
+        break;
     case ids::CmdAbout:
         showAboutBox(this);
         break;
@@ -538,8 +544,47 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 
 void CMainFrame::openHelp() {
     const QString manual = findDataFile(state_.programFolder, QString::fromLatin1(kHelpFile));
-    if (manual.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+    if (manual.isEmpty()) {
         prompter_->message(ids::HelpMissing);
+        return;
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener, awaited: only its exit status tells whether a viewer took the
+    // manual (it starts, and ends with a failure, where none is installed).
+    if (helpLaunch_)
+        return; // the last one is still opening it
+    auto* launch = new QProcess(this);
+    helpLaunch_ = launch;
+    launch->setProgram(QStringLiteral("xdg-open"));
+    launch->setArguments({manual});
+    launch->setStandardOutputFile(QProcess::nullDevice());
+    launch->setStandardErrorFile(QProcess::nullDevice());
+    connect(launch, &QProcess::finished, this, [this, launch](int code, QProcess::ExitStatus how) {
+        launch->deleteLater();
+        if (code != 0 || how != QProcess::NormalExit)
+            prompter_->message(ids::HelpMissing);
+    });
+    connect(launch, &QProcess::errorOccurred, this, [this, launch](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        launch->deleteLater();
+        prompter_->message(ids::HelpMissing);
+    });
+    launch->start();
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        prompter_->message(ids::HelpMissing);
+#endif
+}
+
+bool CMainFrame::event(QEvent* e) {
+    // Fly-by help shows in the first pane; the other panes stay as they are.
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        panes_[0]->setText(tip.isEmpty() ? paneTexts_[0] : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void showAboutBox(QWidget* parent) {
