@@ -252,6 +252,6 @@ TEST(FileFilters, DialogFilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(qtNameFilters("Project File(*.qf7)|*.qf7||"), QStringList{"Project File(*.qf7)"});
     EXPECT_EQ(qtNameFilters("Project File|*.qf7||"), QStringList{"Project File (*.qf7)"});
     EXPECT_EQ(qtNameFilters("Import File(*.csv)|*.csv;*.xlsx|Import File(*.xls)|*.xls||"),
-              (QStringList{"Import File(*.csv) (*.csv *.xlsx)", "Import File(*.xls) (*.xls)"}));
+              (QStringList{"Import File(*.csv) (*.csv *.xlsx)", "Import File(*.xls)"}));
     EXPECT_TRUE(qtNameFilters("").isEmpty());
 }

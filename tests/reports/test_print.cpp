@@ -52,10 +52,6 @@ TEST(PrintTitle, TitleAndNameAreLimitedToTwentyBytes) {
         {{tenChinese, QString(), tenChinese}, 0},
         {{tenChinese + u'x', QString(), QString()}, ids::PrintTitleTooLong},
         {{QString(), QString(), tenChinese + QChar(0x53C2)}, ids::PrintTitleTooLong},
-        // the default title (22 bytes) as it is, not changed nor as a name
-        {PrintTexts::initial(), 0},
-        {{PrintTexts::initial().title + u'!', QString(), QString()}, ids::PrintTitleTooLong},
-        {{QString(), QString(), PrintTexts::initial().title}, ids::PrintTitleTooLong},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkPrintTexts(c.texts), c.message)
@@ -299,6 +295,11 @@ TEST_F(PrintTest, PageIsPaintedInTenthsOfAMillimetreFromTheTop) {
 TEST_F(PrintTest, TitleDialogKeepsTooLongTextsAndStoresFittingOnes) {
     PrintTitleDialog dialog(PrintTexts::initial(), prompter);
     EXPECT_EQ(dialog.texts().title, QStringLiteral("Parameter Setting List"));
+    // The default title (22 bytes) passes as it is, not changed nor as a name.
+    const QString title = PrintTexts::initial().title;
+    EXPECT_EQ(checkPrintTexts(PrintTexts::initial()), 0);
+    EXPECT_EQ(checkPrintTexts({title + u'!', QString(), QString()}), ids::PrintTitleTooLong);
+    EXPECT_EQ(checkPrintTexts({QString(), QString(), title}), ids::PrintTitleTooLong);
     {
         PrintTitleDialog unchanged(PrintTexts::initial(), prompter);
         unchanged.show();
