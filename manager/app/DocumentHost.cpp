@@ -12,7 +12,13 @@ QStringList qtNameFilters(const QString& filterText) {
             break;
         QString patterns = parts[k + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << description + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+        patterns = patterns.trimmed();
+        // The dialog shows the patterns in parentheses after the description; a description
+        // that ends with them already is taken as it is.
+        if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters << description;
+        else
+            filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters;
 }

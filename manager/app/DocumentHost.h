@@ -75,7 +75,7 @@ public:
 };
 
 // Name filters for QFileDialog from a filter text "Desc(*.a)|*.a|Other|*.b;*.c||":
-// {"Desc(*.a) (*.a)", "Other (*.b *.c)"}.
+// {"Desc(*.a)", "Other (*.b *.c)"}.
 QStringList qtNameFilters(const QString& filterText);
 
 } // namespace kvd

@@ -135,10 +135,15 @@ bool ProjectOps::saveAs() {
 bool ProjectOps::closeProject() {
     if (!doc_)
         return true;
-    if (!doc_->SaveModified())
+    if (!doc_->SaveModified(Icon::Information))
         return false;
     host_.projectClosed();
     doc_.reset();
+    // Nothing of the closed project stays on show or in the next Save's way.
+    state_.projectPath.clear();
+    state_.modelName.clear();
+    host_.showStatus(0, QString());
+    host_.showStatus(3, QString());
     return true;
 }
 

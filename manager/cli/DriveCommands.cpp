@@ -327,7 +327,7 @@ int runSet(Context& c) {
     FixedStation station(connectedStation(session, *doc));
     PageContext context{state, *doc, c.prompter, station, {}};
     RowCache cache;
-    const RowInput input{value.toStdString(), {}};
+    const RowInput input{value.toStdString(), {}, {}};
     return writeRow(context, page, entry->index - page.firstPosition, input, cache) ==
                    RowWriteResult::Written
                ? ExitOk

@@ -251,6 +251,10 @@ void Connector::poll() {
     // and work on the list this one is walking.
     if (polling_ || !state_.connected || !state_.link)
         return;
+    // A read or write owns the line for its whole sequence: a tick inside it would add a
+    // time-out per silent station and put a message over the progress window.
+    if (state_.reading || state_.writing)
+        return;
     polling_ = true;
     bool dropped = false;
     const QList<int> stations = state_.stations;

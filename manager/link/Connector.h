@@ -68,7 +68,8 @@ public:
     // Closes the link; the program goes offline.
     void disconnect();
     // One keep-alive tick: 0x2501 of every online station; a station that does not answer is
-    // dropped with a message, and the connection ends with the last one.
+    // dropped with a message, and the connection ends with the last one. Nothing while a read
+    // or write runs.
     void poll();
 
     // The MAC of the module the last successful "TCPIP" connection went through.

@@ -6,8 +6,8 @@
 
 namespace kvd {
 
-FieldInput::FieldInput(int decimals, std::int64_t upperUnits)
-    : decimals_(decimals), upperUnits_(upperUnits) {}
+FieldInput::FieldInput(int decimals, std::int64_t upperUnits, std::int64_t lowerUnits)
+    : decimals_(decimals), upperUnits_(upperUnits), lowerUnits_(lowerUnits) {}
 
 FieldInput FieldInput::forSpec(const ParamSpec& entry, int modelCode) {
     const int decimals = decimalsOf(entry.format);
@@ -15,7 +15,8 @@ FieldInput FieldInput::forSpec(const ParamSpec& entry, int modelCode) {
     double scale = 1;
     for (int d = 0; d < decimals; ++d)
         scale *= 10;
-    return FieldInput(decimals, range ? std::llround(range->maxValue * scale) : 0xFFFF);
+    return FieldInput(decimals, range ? std::llround(range->maxValue * scale) : 0xFFFF,
+                      range ? std::llround(range->minValue * scale) : 0);
 }
 
 std::optional<std::string> FieldInput::accept(std::string_view typed) const {
@@ -44,6 +45,16 @@ std::optional<std::string> FieldInput::accept(std::string_view typed) const {
         units *= 10;
     if (units > upperUnits_)
         return std::nullopt;
+    if (decimals_ == 0 && !kept.empty() && units < lowerUnits_) {
+        // Below the range: kept only while appending digits can still reach it. A leading
+        // zero ends the number.
+        bool reachable = false;
+        for (std::int64_t low = units * 10, span = 10; kept[0] != '0' && low <= upperUnits_;
+             low *= 10, span *= 10)
+            reachable = reachable || low + span - 1 >= lowerUnits_;
+        if (!reachable)
+            return std::nullopt;
+    }
     return kept;
 }
 

@@ -67,6 +67,20 @@ RuleViolation driveRules(PageContext& c, const ParamSpec& entry, const std::stri
 
 } // namespace
 
+RowCheck checkRowValue(const PageSpec& page, int row, const std::optional<std::string>& text,
+                       int modelCode) {
+    const PageRow& pageRow = page.rows[static_cast<std::size_t>(row)];
+    const ParamSpec& entry = rowSpec(page, row);
+    if (!text && pageRow.control == RowControl::IntegerEdit)
+        return {std::nullopt, ids::EnterInteger};
+    std::optional<std::string> value;
+    if (text && inRange(entry, *text, modelCode))
+        value = normalizedText(entry, *text);
+    if (!value || !rowWord(page, entry, *value))
+        return {std::nullopt, ids::BeyondRange};
+    return {value, 0};
+}
+
 RowWriteResult writeRow(PageContext& c, const PageSpec& page, int row, const RowInput& input,
                         RowCache& cache) {
     AppState& state = c.state;
@@ -101,16 +115,16 @@ RowWriteResult writeRow(PageContext& c, const PageSpec& page, int row, const Row
     // The value: a read-only row is refused below whatever it holds.
     std::optional<std::string> text = input.text;
     if (!pageRow.readOnly()) {
-        if (text && inRange(entry, *text, state.driveModelCode))
-            text = normalizedText(entry, *text);
-        else
-            text.reset();
-        if (!text || !rowWord(page, entry, *text)) {
+        const RowCheck check = checkRowValue(page, row, text, state.driveModelCode);
+        if (!check.value) {
             if (input.markField)
                 input.markField();
-            c.prompter.message(ids::BeyondRange);
+            c.prompter.message(check.message);
             return RowWriteResult::Refused;
         }
+        text = check.value;
+        if (input.showValue)
+            input.showValue(*text);
     }
     cache.text = text.value_or(std::string());
 

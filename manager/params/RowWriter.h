@@ -37,7 +37,19 @@ struct RowCache {
 struct RowInput {
     std::optional<std::string> text; // the control's value text; empty: it holds no value
     std::function<void()> markField; // focus and select the field before "Beyond the range!"
+    // The field shows the value as it passed the check, in its format ("15" becomes "15.0").
+    std::function<void(const std::string&)> showValue;
 };
+
+// The check of a writable row's value before it is stored or sent. `value` is the value in the
+// parameter's format when it passes; otherwise `message` says why not: "Please enter an
+// integer." for an integer field left empty, "Beyond the range!" for anything else.
+struct RowCheck {
+    std::optional<std::string> value;
+    int message = 0;
+};
+RowCheck checkRowValue(const PageSpec& page, int row, const std::optional<std::string>& text,
+                       int modelCode);
 
 enum class RowWriteResult {
     Written,

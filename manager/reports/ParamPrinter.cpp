@@ -86,7 +86,9 @@ int printByteLength(const QString& text) {
 }
 
 int checkPrintTexts(const PrintTexts& texts) {
-    if (printByteLength(texts.title) > kPrintTextLimit ||
+    // The program's own default title is longer than the limit; it is taken as it is.
+    const bool defaultTitle = texts.title == PrintTexts::initial().title;
+    if ((!defaultTitle && printByteLength(texts.title) > kPrintTextLimit) ||
         printByteLength(texts.name) > kPrintTextLimit)
         return ids::PrintTitleTooLong;
     return 0;

@@ -30,7 +30,7 @@ struct PrintTexts {
     static PrintTexts initial();
 };
 
-// Title and name are limited to this many bytes.
+// Title and name are limited to this many bytes; the default title is allowed as it is.
 inline constexpr int kPrintTextLimit = 20;
 
 // The length of a text in bytes of the legacy double-byte code pages the limit was made for:

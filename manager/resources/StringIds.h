@@ -212,6 +212,8 @@ constexpr int PortIsRegularFile = 61673;
 constexpr int PortNotADevice = 61674;
 // The monitoring windows (61610..61619).
 constexpr int NoStationToPoll = 61610;
+// The integer-entry message of a page field that holds no number.
+constexpr int EnterInteger = 61660;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

@@ -231,6 +231,7 @@ constexpr StringEntry kStrings[] = {
     {61601, "%s is not a project file!"},
     {61602, "The project file %s is damaged at byte %d!"},
     {61610, "No station to poll: the station list of the connection is empty!"},
+    {61660, "Please enter an integer."},
     {61670, "You may not open %s: it belongs to group %s. Add yourself to the group (sudo adduser %s %s) and log in again."},
     {61671, "%s does not exist. Is the adapter plugged in?"},
     {61672, "%s is a folder, not a serial port."},

@@ -21,11 +21,13 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -414,6 +416,43 @@ TEST_F(MainFrameTest, ProjectSavedAndOpenedAgainThroughTheCommands) {
     EXPECT_TRUE(frame.hasProject()); // a failed open keeps the open project
 }
 
+// The frame's title names the project shown, also when one project replaces another; Close
+// asks with the information icon and leaves no trace of the closed project in the panes.
+TEST_F(MainFrameTest, TitleAndPanesFollowTheProjectThroughReplaceAndClose) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    const QString main = resText(ids::MainTitle);
+    EXPECT_EQ(frame.windowTitle(), main);
+    state.modelName = "2P5";
+
+    frame.newOnlineProject();
+    EXPECT_EQ(frame.windowTitle(), main + " - [New Project]");
+    frame.newOnlineProject(); // replaces the first
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.windowTitle(), main + " - [New Project]");
+
+    const QString path = temp.filePath("pump.qf7");
+    ASSERT_TRUE(frame.document()->OnSaveDocument(path));
+    ASSERT_TRUE(frame.openProject(path)); // replaces the new one
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.windowTitle(), main + " - [pump.qf7]");
+    EXPECT_EQ(frame.statusText(0), "File name:pump.qf7");
+    EXPECT_EQ(frame.statusText(3), "Model:2P5");
+
+    frame.document()->setModified();
+    prompter.plan({Answer::No});
+    frame.runCommand(ids::CmdClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0].id, ids::SaveModifiedQuestion);
+    EXPECT_EQ(prompter.questions[0].icon, Icon::Information);
+    EXPECT_FALSE(frame.hasProject());
+    EXPECT_EQ(frame.windowTitle(), main);
+    EXPECT_EQ(frame.statusText(0), "File name:");
+    EXPECT_EQ(frame.statusText(3), "Model:");
+    EXPECT_TRUE(state.projectPath.isEmpty());
+}
+
 TEST_F(MainFrameTest, CommandsFollowProjectConnectionAndParameterSet) {
     CMainFrame frame(state, recent, &prompter);
     frame.show();
@@ -534,6 +573,69 @@ TEST_F(MainFrameTest, HelpWithoutTheManualSaysSo) {
     EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::HelpMissing});
 }
 
+// Help counts the opener's result: a desktop without a viewer for the manual says so.
+TEST_F(MainFrameTest, HelpReportsAViewerThatFails) {
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        const char* opener;
+        std::vector<int> messages;
+    } cases[] = {{"exit 3", {ids::HelpMissing}}, {"exit 0", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        QTemporaryDir bin;
+        QFile script(bin.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        prompter.clear();
+        CMainFrame frame(state, recent, &prompter);
+        frame.runCommand(ids::CmdHelp);
+        ASSERT_NE(frame.helpLaunch(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame.helpLaunch() == nullptr; },
+                                    static_cast<int>(kvdtest::kAnswerTimeout.count())));
+        EXPECT_EQ(prompter.messageIds(), c.messages);
+    }
+    qputenv("PATH", path);
+}
+
+// Fly-by help takes the first pane only; an empty tip gives the pane its text back.
+TEST_F(MainFrameTest, FlyByHelpShowsInTheFirstPane) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    frame.ShowStatus(0, "pump.qf7");
+    const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+    ASSERT_EQ(panes.size(), 5);
+    QStatusTipEvent tip("Create a new project");
+    QCoreApplication::sendEvent(&frame, &tip);
+    for (const QLabel* pane : panes)
+        EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(panes[0]->text(), "Create a new project");
+    EXPECT_EQ(panes[4]->text(), "Unlink");
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(&frame, &none);
+    EXPECT_EQ(panes[0]->text(), "File name:pump.qf7");
+}
+
+// Print Setup is the page set-up of the program's printer.
+TEST_F(MainFrameTest, PrintSetupOpensThePageSetUp) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    frame.newOnlineProject();
+    frame.updateCommandStates();
+    ASSERT_TRUE(frame.action(ids::CmdPrintSetup)->isEnabled());
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* d = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(d->metaObject()->className());
+            static_cast<QDialog*>(d)->reject();
+        }
+    });
+    frame.runCommand(ids::CmdPrintSetup);
+    EXPECT_EQ(shown, "QPageSetupDialog");
+}
+
 TEST_F(MainFrameTest, ProgressWindowSitsInTheLowerThirdAndFollowsTheTransfer) {
     CMainFrame frame(state, recent);
     frame.setGeometry(0, 0, 900, 600);
@@ -547,6 +649,18 @@ TEST_F(MainFrameTest, ProgressWindowSitsInTheLowerThirdAndFollowsTheTransfer) {
     EXPECT_EQ(w->value(), 3);
     EXPECT_EQ(w->maximum(), 15);
     EXPECT_EQ(w->statusText(), "03-XX --Station Num:1");
+    // A step paints, but lets no timer in: the keep-alive and the monitors' polls would talk on
+    // the line in the middle of the transfer.
+    bool fired = false;
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, [&] { fired = true; });
+    due.start(0);
+    p.progressStep(4, QString(), "04-XX --Station Num:1");
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(w->statusText(), "04-XX --Station Num:1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; },
+                                static_cast<int>(kvdtest::kAnswerTimeout.count()))); // it works
     p.progressEnd();
     EXPECT_FALSE(w->isVisible());
 }

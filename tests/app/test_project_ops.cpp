@@ -248,9 +248,10 @@ TEST_F(DocFixture, ModelChoiceWithoutAKnownModelKeepsTheModelCode) {
 }
 
 TEST(FileFilters, DialogFilterTextsBecomeQtNameFilters) {
-    EXPECT_EQ(qtNameFilters("Project File(*.qf7)|*.qf7||"),
-              QStringList{"Project File(*.qf7) (*.qf7)"});
+    // A description that names its patterns already gets no second pair of them.
+    EXPECT_EQ(qtNameFilters("Project File(*.qf7)|*.qf7||"), QStringList{"Project File(*.qf7)"});
+    EXPECT_EQ(qtNameFilters("Project File|*.qf7||"), QStringList{"Project File (*.qf7)"});
     EXPECT_EQ(qtNameFilters("Import File(*.csv)|*.csv;*.xlsx|Import File(*.xls)|*.xls||"),
-              (QStringList{"Import File(*.csv) (*.csv *.xlsx)", "Import File(*.xls) (*.xls)"}));
+              (QStringList{"Import File(*.csv) (*.csv *.xlsx)", "Import File(*.xls)"}));
     EXPECT_TRUE(qtNameFilters("").isEmpty());
 }

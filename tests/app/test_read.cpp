@@ -2,6 +2,7 @@
 // they become, the Read command, and the read offered after connecting.
 #include "app/ReadCommands.h"
 #include "app/ui/TransferCommands.h"
+#include "link/Connector.h"
 #include "params/GroupReader.h"
 #include "params/ParamRules.h"
 #include "support/TransferTestSupport.h"
@@ -107,6 +108,36 @@ TEST_F(ReadTest, ReadCommandReadsEveryGroupIntoTheProject) {
 
 // 02-04 exists from software 1.1 on, 07-09 from 0.4 on; a drive without them is not asked,
 // and the project's value stands as the read value.
+// The progress window paints between groups; should the keep-alive's timer fire there, its
+// tick must leave the line to the read: no request to the silent station 2, no message that
+// it was dropped, station 2 still online afterwards.
+TEST_F(ReadTest, AKeepAliveTickInsideAReadTalksToNoStation) {
+    struct NoHost : ConnectionHost {
+        void showStatus(int, const QString&) override {}
+    } host;
+    struct TickingPrompter : ScriptedPrompter {
+        std::function<void()> tick;
+        void progressStep(int value, const QString& caption, const QString& text) override {
+            ScriptedPrompter::progressStep(value, caption, text);
+            tick();
+        }
+    } ticking;
+    startLine({drive(1), drive(2)});
+    station(2).setFault(sim::FaultMode::Silent);
+    Connector connector(state, ticking, host);
+    ticking.tick = [&] { connector.poll(); };
+    TransferContext c{state, ticking, stations, list};
+
+    EXPECT_TRUE(readCommand(c, project()));
+
+    EXPECT_EQ(ticking.steps.size(), 16u);
+    for (int a : traffic->addressed())
+        EXPECT_EQ(a, 1);
+    EXPECT_EQ(ticking.messageIds(), std::vector<int>{ids::ReadCompleted});
+    EXPECT_EQ(state.stations, (QList<int>{1, 2}));
+    EXPECT_TRUE(state.connected);
+}
+
 TEST_F(ReadTest, DriveVersionDecidesTheRequestsOfGroups02And07) {
     const struct {
         std::uint16_t word;

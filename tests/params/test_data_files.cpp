@@ -1,11 +1,14 @@
 #include "CatalogueEntryOf.h"
 #include "params/DataFiles.h"
 #include "params/ModelTable.h"
+#include "params/PageTable.h"
 #include "params/ValueText.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 using namespace kvd;
@@ -46,7 +49,103 @@ std::vector<ParamGroup> shippedGroups() {
     return groups ? *groups : std::vector<ParamGroup>{};
 }
 
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// The values a description names ("N:" with N a number standing alone) that do not begin, word
+// for word, one of the list's option texts; each as "N: what the description says".
+std::vector<std::string> misnamedValues(std::string_view description,
+                                        std::span<const std::string_view> options) {
+    std::vector<std::string> out;
+    const auto standsAlone = [&](std::size_t i) {
+        if (i == 0)
+            return true;
+        const char c = description[i - 1];
+        return !std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '~';
+    };
+    for (std::size_t i = 0; i < description.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(description[i])) || !standsAlone(i))
+            continue;
+        std::size_t end = i;
+        while (end < description.size() &&
+               std::isdigit(static_cast<unsigned char>(description[end])))
+            ++end;
+        if (end >= description.size() || description[end] != ':') {
+            i = end;
+            continue;
+        }
+        const std::string_view rest = description.substr(i);
+        bool quoted = false;
+        for (std::string_view o : options) {
+            const std::string_view t = trimmed(o);
+            quoted = quoted || (!t.empty() && rest.starts_with(t) &&
+                                (rest.size() == t.size() ||
+                                 !std::isalnum(static_cast<unsigned char>(rest[t.size()]))));
+        }
+        if (!quoted)
+            out.emplace_back(rest.substr(0, std::min<std::size_t>(rest.size(), 30)));
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
+
+// The option lists of the pages are the drive's own texts: a list parameter's description
+// either leaves its values out or quotes its options, never other values or other words.
+TEST(ShippedDataFiles, ListDescriptionsQuoteTheirOptionsOrNone) {
+    constexpr std::string_view kDirection[] = {"0: Forward", "1: Reverse"};
+    constexpr std::string_view kFan[] = {"0: Auto(depends on temp.)",
+                                         "1: Operate while in RUN mode"};
+    const struct {
+        std::string_view description;
+        std::span<const std::string_view> options;
+        std::vector<std::string> misnamed;
+    } checker[] = {
+        {"Stop mode (0: ramp to stop, 1: coast to stop)",
+         kDirection,
+         {"0: ramp to stop, 1: coast to s", "1: coast to stop)"}},
+        {"Run direction (0: Forward, 1: Reverse, 2: Jog)", kDirection, {"2: Jog)"}},
+        {"Run direction (0: forward, 1: Reversed)",
+         kDirection,
+         {"0: forward, 1: Reversed)", "1: Reversed)"}},
+        {"Run direction (0: Forward, 1: Reverse)", kDirection, {}},
+        {"Fan (0: Auto(depends on temp.); 0.0: never, 00-11: or 5-01~5-08)", kFan, {}},
+    };
+    for (const auto& c : checker)
+        EXPECT_EQ(misnamedValues(c.description, c.options), c.misnamed) << c.description;
+
+    std::map<std::string, std::string, std::less<>> descriptions;
+    for (const ParamGroup& g : shippedGroups())
+        for (const ParamItem& it : g.items)
+            descriptions[it.label.substr(0, it.label.find(' '))] = it.label;
+    int lists = 0;
+    for (const PageSpec& page : allPages()) {
+        for (const PageRow& row : page.rows) {
+            if (!row.isList())
+                continue;
+            ++lists;
+            const auto d = descriptions.find(row.code);
+            ASSERT_NE(d, descriptions.end()) << row.code;
+            const std::string_view text = std::string_view(d->second).substr(row.code.size());
+            EXPECT_EQ(misnamedValues(text, row.options), std::vector<std::string>{}) << d->second;
+        }
+    }
+    EXPECT_GT(lists, 60);
+    // F_31 has no page; it shares 13-09's list.
+    const PageRow* display = nullptr;
+    for (const PageSpec& page : allPages())
+        for (const PageRow& row : page.rows)
+            if (row.code == "13-09")
+                display = &row;
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(misnamedValues(descriptions["F_31"], display->options), std::vector<std::string>{});
+}
 
 TEST(ShippedDataFiles, ParameterFileMatchesTheCatalogue) {
     const auto groups = shippedGroups();

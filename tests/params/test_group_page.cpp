@@ -133,6 +133,17 @@ TEST_F(GroupPageTest, TypingGoesThroughTheFieldsInputCheck) {
     EXPECT_EQ(integer->text(), "150");
     QTest::keyClicks(integer, "0");
     EXPECT_EQ(integer->text(), "150");
+    integer->clear();
+    QTest::keyClicks(integer, "3"); // 30 is too small, 300 too large: nothing can follow
+    EXPECT_EQ(integer->text(), "");
+
+    auto p176 = page(176);
+    p176->show();
+    QLineEdit* filter = edit(*p176, "04-01"); // 1 .. 400
+    filter->setText("25");
+    filter->selectAll();
+    QTest::keyClicks(filter, "0");
+    EXPECT_EQ(filter->text(), "25"); // below the range: the previous value comes back
 }
 
 TEST_F(GroupPageTest, CheckPageMarksTheFirstFailingRow) {
@@ -141,6 +152,7 @@ TEST_F(GroupPageTest, CheckPageMarksTheFirstFailingRow) {
         int dialog;
         std::function<void(GroupPage&)> set;
         const char* failing;
+        int message = ids::BeyondRange;
     } cases[] = {
         {"decimal below its range", 135,
          [](GroupPage& p) {
@@ -153,6 +165,8 @@ TEST_F(GroupPageTest, CheckPageMarksTheFirstFailingRow) {
         {"empty field", 135, [](GroupPage& p) { edit(p, "00-20")->clear(); }, "00-20"},
         {"integer below its range", 270, [](GroupPage& p) { edit(p, "08-02")->setText("5"); },
          "08-02"},
+        {"empty integer field", 176, [](GroupPage& p) { edit(p, "04-01")->clear(); }, "04-01",
+         ids::EnterInteger},
         {"class range", 141, [](GroupPage& p) { edit(p, "01-01")->setText("300.0"); }, "01-01"},
         {"empty option", 268, [](GroupPage& p) { list(p, "06-36")->setCurrentIndex(3); }, "06-36"},
         {"unknown value shown as no option", 134,
@@ -165,7 +179,7 @@ TEST_F(GroupPageTest, CheckPageMarksTheFirstFailingRow) {
         p->show();
         c.set(*p);
         EXPECT_FALSE(p->checkPage());
-        EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::BeyondRange});
+        EXPECT_EQ(prompter.messageIds(), std::vector<int>{c.message});
         QWidget* control = p->rowControl(rowOf(*p, c.failing));
         EXPECT_EQ(p->focusWidget(), control);
         if (auto* field = qobject_cast<QLineEdit*>(control)) {

@@ -381,11 +381,29 @@ TEST(FieldInput, IntegerFieldsWhileTyping) {
         const char* typed;
         std::optional<std::string> kept;
     } table[] = {
-        {"", ""},    {"1", "1"}, {"15", "15"}, {"150", "150"}, {"200", "200"}, {"201", {}},
-        {"1.0", {}}, {"1.", {}}, {"-5", {}},   {"x", {}},      {"2 ", {}},
+        {"", ""},
+        {"1", "1"},
+        {"15", "15"},
+        {"150", "150"},
+        {"200", "200"},
+        {"201", {}},
+        {"1.0", {}},
+        {"1.", {}},
+        {"-5", {}},
+        {"x", {}},
+        {"2 ", {}},
+        // below the range: only while more digits can still reach it
+        {"3", {}},
+        {"49", {}},
+        {"0", {}},
+        {"05", {}},
+        {"50", "50"},
+        {"6", "6"},
     };
     for (const auto& c : table)
         EXPECT_EQ(field.accept(c.typed), c.kept) << '"' << c.typed << '"';
     EXPECT_EQ(FieldInput::forSpec(*findSpec("12-03"), 1205).accept("65535"), "65535");
     EXPECT_EQ(FieldInput::forSpec(*findSpec("12-03"), 1205).accept("65536"), std::nullopt);
+    EXPECT_EQ(FieldInput::forSpec(*findSpec("04-01"), 1205).accept("0"), std::nullopt); // 1..400
+    EXPECT_EQ(FieldInput::forSpec(*findSpec("12-03"), 1205).accept("0"), "0");          // 0..
 }

@@ -58,6 +58,55 @@ TEST_F(ParameterWindowTest, OpensOnTheTabOfTheHighlightedItem) {
     EXPECT_FALSE(w->transmitButton()->isEnabled()); // not connected
 }
 
+// Long descriptions must not widen the window beyond a laptop's screen: every page of every
+// group fits in 1280 x 800 and all its controls and buttons lie inside the window as shown.
+TEST_F(ParameterWindowTest, EveryPageFitsTheScreenWithItsControlsInside) {
+    const std::string longLabel = "03-00 " + std::string(400, 'x');
+    item("03-00").label = longLabel;
+    const QRect screen(0, 0, 1280, 800);
+    for (int g = 0; g < 15; ++g) {
+        auto w = window(g);
+        w->show();
+        const auto inside = [&](const QWidget* c, const char* what, int page, int row) {
+            if (!c)
+                return;
+            const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(w->rect().contains(r) && !r.isEmpty())
+                << "group " << g << " page " << page << " row " << row << " " << what;
+        };
+        for (int i = 0; i < w->pageCount(); ++i) {
+            w->tabs()->setCurrentIndex(i);
+            QApplication::processEvents();
+            EXPECT_TRUE(screen.contains(QRect(QPoint(0, 0), w->sizeHint())))
+                << "group " << g << " page " << i << " asks for " << w->sizeHint().width() << " x "
+                << w->sizeHint().height();
+            EXPECT_TRUE(screen.contains(QRect(QPoint(0, 0), w->size()))) << "group " << g;
+            const GroupPage* p = w->page(i);
+            for (int r = 0; r < p->rowCount(); ++r) {
+                inside(p->rowButton(r), "button", i, r);
+                inside(p->rowControl(r), "control", i, r);
+                inside(p->rangeLabel(r), "range", i, r);
+                for (const QComboBox* d : p->digitLists(r))
+                    inside(d, "digit", i, r);
+            }
+            for (const QPushButton* b :
+                 {w->okButton(), w->cancelButton(), w->transmitButton(), w->keyboardButton()})
+                inside(b, "button", i, -1);
+        }
+        if (g == 3) {
+            w->tabs()->setCurrentIndex(0);
+            QApplication::processEvents();
+            const GroupPage* p = w->page(0);
+            const int r = PagesFixture::rowOf(*p, "03-00");
+            EXPECT_EQ(p->rowLabel(r)->toolTip().toStdString(), longLabel);
+            EXPECT_EQ(p->rowLabel(r)->text().toStdString(), longLabel);
+            const QString shown = p->shownLabelText(r);
+            EXPECT_TRUE(shown.startsWith("03-00 xxx") && shown.endsWith(QChar(0x2026)))
+                << shown.toStdString();
+        }
+    }
+}
+
 TEST_F(ParameterWindowTest, FromTheMenuTheFirstTabWithoutHighlight) {
     auto w = window(13);
     ASSERT_EQ(w->pageCount(), 1);
@@ -283,6 +332,22 @@ TEST_F(ParameterWindowTest, SmallKeyboardTypesIntoTheLastClickedField) {
     key('9');
     EXPECT_EQ(field->text(), "129.34");
     EXPECT_EQ(field->cursorPosition(), 3);
+}
+
+// Behind the parameter window, the keyboard comes to the front again on its button.
+TEST_F(ParameterWindowTest, KeyboardButtonBringsTheKeyboardBack) {
+    auto w = window(0);
+    w->show();
+    w->keyboardButton()->click();
+    ASSERT_NE(w->keyboard(), nullptr);
+    const auto activeBecomes = [](QWidget* window) {
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; },
+                               static_cast<int>(kAnswerTimeout.count()));
+    };
+    w->activateWindow();
+    ASSERT_TRUE(activeBecomes(w.get()));
+    w->keyboardButton()->click();
+    EXPECT_TRUE(activeBecomes(w->keyboard()));
 }
 
 TEST_F(ParameterWindowTest, KeyboardClosesWithTheWindow) {

@@ -42,6 +42,20 @@ TEST_F(RowWriteTest, WritesTheRowAfterThePasswordAndRunningChecks) {
     EXPECT_EQ(p->cache(rowOf(*p, "00-11")).text, "12.34");
 }
 
+// The row's check formats a passing value in its field, as the page's check does: OK later
+// stores the same text the drive got.
+TEST_F(RowWriteTest, AWrittenValueShowsInItsFormat) {
+    startLine();
+    auto p = page(272);
+    edit(*p, "10-02")->setText("15");
+
+    EXPECT_EQ(writeRow(*p, "10-02"), RowWriteResult::Written);
+
+    EXPECT_EQ(edit(*p, "10-02")->text(), "15.0");
+    EXPECT_EQ(p->cache(rowOf(*p, "10-02")).text, "15.0");
+    EXPECT_EQ(driveWord("10-02"), 150);
+}
+
 TEST_F(RowWriteTest, FirstPageOfGroup00ReadsTheRunSourceAndThePartnerFirst) {
     startLine();
     station().setRegister(0x0006, 3); // 00-06
@@ -120,6 +134,14 @@ TEST_F(RowWriteTest, RefusalsBeforeAnythingIsWritten) {
          "",
          {"R 0D07 1", "R 2520 1"},
          {ids::BeyondRange},
+         RowWriteResult::Refused},
+        {"empty integer field",
+         [](RowWriteTest&) {},
+         270,
+         "08-01",
+         "",
+         {"R 0D07 1", "R 2520 1"},
+         {ids::EnterInteger},
          RowWriteResult::Refused},
         {"read-only row",
          [](RowWriteTest&) {},

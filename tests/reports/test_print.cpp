@@ -295,6 +295,18 @@ TEST_F(PrintTest, PageIsPaintedInTenthsOfAMillimetreFromTheTop) {
 TEST_F(PrintTest, TitleDialogKeepsTooLongTextsAndStoresFittingOnes) {
     PrintTitleDialog dialog(PrintTexts::initial(), prompter);
     EXPECT_EQ(dialog.texts().title, QStringLiteral("Parameter Setting List"));
+    // The default title (22 bytes) passes as it is, not changed nor as a name.
+    const QString title = PrintTexts::initial().title;
+    EXPECT_EQ(checkPrintTexts(PrintTexts::initial()), 0);
+    EXPECT_EQ(checkPrintTexts({title + u'!', QString(), QString()}), ids::PrintTitleTooLong);
+    EXPECT_EQ(checkPrintTexts({QString(), QString(), title}), ids::PrintTitleTooLong);
+    {
+        PrintTitleDialog unchanged(PrintTexts::initial(), prompter);
+        unchanged.show();
+        unchanged.accept(); // the default title is the program's own: OK takes it
+        EXPECT_EQ(unchanged.result(), QDialog::Accepted);
+        EXPECT_TRUE(prompter.messages.empty());
+    }
 
     dialog.setTexts({QString(21, u't'), QStringLiteral("Dept"), QStringLiteral("Wang")});
     dialog.show();
@@ -309,6 +321,27 @@ TEST_F(PrintTest, TitleDialogKeepsTooLongTextsAndStoresFittingOnes) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(dialog.texts().name, QStringLiteral("Wang"));
+}
+
+// Print Setup changes the program's one printer, and printing goes where it says: here a PDF
+// file, as a set-up choosing the PDF printer would leave it.
+TEST_F(PrintTest, PrintingUsesTheProgramsPrinterAsSetUp) {
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("list.pdf");
+    QPrinter& printer = programPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 2); // left from an earlier printout: not this one's
+
+    EXPECT_TRUE(
+        printProject(nullptr, *doc, PrintTexts::initial(), prompter, false, [] { return true; }));
+
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(printer.printRange(), QPrinter::AllPages);
+    const ParamPrinter pages(*doc, PrintTexts::initial(), QDateTime::currentDateTime());
+    EXPECT_EQ(pdfPages(pdf), pages.pageCount()); // every page
+    printer.setOutputFileName(QString());
 }
 
 TEST_F(PrintTest, WithoutAPrinterPreviewAndDirectPrintShow61529) {

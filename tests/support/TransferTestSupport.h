@@ -43,6 +43,12 @@ public:
         std::snprintf(text, sizeof text, "%c %02X%02X %u", kind, b[2], b[3], b[4] * 256 + b[5]);
         std::lock_guard lock(mu_);
         frames_.emplace_back(text);
+        addressed_.push_back(static_cast<int>(b[0]));
+    }
+    // The station byte of every request since the line came up.
+    std::vector<int> addressed() {
+        std::lock_guard lock(mu_);
+        return addressed_;
     }
     std::vector<std::string> take() {
         std::lock_guard lock(mu_);
@@ -52,6 +58,7 @@ public:
 private:
     std::mutex mu_;
     std::vector<std::string> frames_;
+    std::vector<int> addressed_;
 };
 
 // Only the writes of a traffic record.

@@ -27,8 +27,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -54,6 +56,9 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
     connect(&commandStates_, &QTimer::timeout, this, [this] { updateCommandStates(); });
     commandStates_.start(250);
     setWindowTitle(resText(ids::MainTitle));
+    // A maximised project window puts the frame's title back as it found it when it is
+    // deleted, which comes after its successor has shown: the frame keeps its own title.
+    connect(this, &QWidget::windowTitleChanged, this, [this] { updateFrameTitle(); });
     setAcceptDrops(true);
     // No pop-up of bars on a right click: the bars' switches are in the view menu, with texts
     // from the resources (the pop-up would show the tool bar without a name).
@@ -75,6 +80,7 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
 CMainFrame::~CMainFrame() {
     // Children outlive this object's members during destruction; their signals must not
     // reach handlers that use those members.
+    disconnect(this, &QWidget::windowTitleChanged, this, nullptr);
     if (dock_)
         dock_->disconnect(this);
     if (tree_)
@@ -270,6 +276,7 @@ void CMainFrame::createProjectWindow(CQ770Doc* doc, const QString& title) {
     projectWindow_->setWindowTitle(title);
     projectWindow_->installEventFilter(this);
     connect(projectWindow_, &QObject::destroyed, this, [this](QObject* gone) {
+        updateFrameTitle();
         if (gone != projectWindow_)
             return; // an older window going after its successor came
         projectWindow_ = nullptr;
@@ -278,6 +285,7 @@ void CMainFrame::createProjectWindow(CQ770Doc* doc, const QString& title) {
         updateCommandStates();
     });
     projectWindow_->showMaximized();
+    updateFrameTitle();
     if (view)
         view->initialUpdate();
     buildMenu(ids::MenuProject);
@@ -292,6 +300,7 @@ void CMainFrame::closeProjectWindow() {
     closingProjectWindow_ = true;
     w->close();
     closingProjectWindow_ = false;
+    updateFrameTitle();
     tree_->clear();
     buildMenu(ids::MenuNoProject);
     updateCommandStates();
@@ -354,6 +363,16 @@ void CMainFrame::setBusy(bool busy) {
 void CMainFrame::setProjectTitle(const QString& title) {
     if (projectWindow_)
         projectWindow_->setWindowTitle(title);
+    updateFrameTitle();
+}
+
+// "Q770-Velmora V1.34 - [New Project]" while a project is shown, the program's name alone
+// otherwise.
+void CMainFrame::updateFrameTitle() {
+    const QString main = resText(ids::MainTitle);
+    setWindowTitle(projectWindow_ && !projectWindow_->windowTitle().isEmpty()
+                       ? QStringLiteral("%1 - [%2]").arg(main, projectWindow_->windowTitle())
+                       : main);
 }
 
 void CMainFrame::projectClosed() {
@@ -495,6 +514,10 @@ void CMainFrame::onCommand(int command) {
         if (view_)
             view_->onPrintPreview();
         break;
+    case ids::CmdPrintSetup:
+        if (view_)
+            view_->onPrintSetup();
+        break;
     case ids::CmdAbout:
         showAboutBox(this);
         break;
@@ -539,8 +562,47 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 
 void CMainFrame::openHelp() {
     const QString manual = findDataFile(state_.programFolder, QString::fromLatin1(kHelpFile));
-    if (manual.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+    if (manual.isEmpty()) {
         prompter_->message(ids::HelpMissing);
+        return;
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener, awaited: only its exit status tells whether a viewer took the
+    // manual (it starts, and ends with a failure, where none is installed).
+    if (helpLaunch_)
+        return; // the last one is still opening it
+    auto* launch = new QProcess(this);
+    helpLaunch_ = launch;
+    launch->setProgram(QStringLiteral("xdg-open"));
+    launch->setArguments({manual});
+    launch->setStandardOutputFile(QProcess::nullDevice());
+    launch->setStandardErrorFile(QProcess::nullDevice());
+    connect(launch, &QProcess::finished, this, [this, launch](int code, QProcess::ExitStatus how) {
+        launch->deleteLater();
+        if (code != 0 || how != QProcess::NormalExit)
+            prompter_->message(ids::HelpMissing);
+    });
+    connect(launch, &QProcess::errorOccurred, this, [this, launch](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        launch->deleteLater();
+        prompter_->message(ids::HelpMissing);
+    });
+    launch->start();
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        prompter_->message(ids::HelpMissing);
+#endif
+}
+
+bool CMainFrame::event(QEvent* e) {
+    // Fly-by help shows in the first pane; the other panes stay as they are.
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        panes_[0]->setText(tip.isEmpty() ? paneTexts_[0] : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void showAboutBox(QWidget* parent) {

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 class QAction;
@@ -23,6 +24,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+
 class QToolBar;
 class QTreeWidget;
 class QDockWidget;
@@ -91,10 +93,14 @@ public:
     // StartupHost and ConnectionHost
     void connectionChanged() override { updateCommandStates(); }
 
+    // The launch of the help viewer while it runs (null before Help and after it ended).
+    QProcess* helpLaunch() const { return helpLaunch_; }
+
 signals:
     void commandTriggered(int command);
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -111,6 +117,7 @@ private:
     void onCommand(int command);
     void createProjectWindow(CQ770Doc* doc, const QString& title);
     void closeProjectWindow();
+    void updateFrameTitle();
     void showAbout();
     void openHelp();
 
@@ -136,6 +143,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     int menuShown_ = 0;
+    QPointer<QProcess> helpLaunch_;
     std::unique_ptr<TransferCommands> transfers_; // last: its worker ends first
 };
 

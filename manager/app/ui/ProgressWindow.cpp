@@ -48,8 +48,9 @@ void ProgressWindow::step(int value, const QString& caption, const QString& text
     if (!text.isNull())
         status_->setText(text);
     repaint();
-    // Let the window paint and move without letting the user start another command.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Let the window paint and move, but neither input nor timers: a timer's handler (the
+    // keep-alive, a monitor's poll) would talk on the line in the middle of the transfer.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
 
 void ProgressWindow::finish() {

@@ -6,6 +6,7 @@
 #include "core/ResourceLibrary.h"
 #include "link/AppState.h"
 #include "link/ConnectionSettings.h"
+#include "params/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,8 @@ using namespace kvd;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    ScreenFit screenFit;
+    app.installEventFilter(&screenFit);
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QCoreApplication::setApplicationName(QStringLiteral("KVD-Manager"));
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,7 +34,46 @@ QComboBox* newList(std::span<const std::string_view> options, QWidget* parent) {
     return list;
 }
 
+// The width a row's label asks for, in dialog units (a quarter of the font's average
+// character width): the label column of the page layouts, from the row button to the input
+// controls. A longer description is elided; the label keeps it whole as text and tool tip.
+constexpr int kLabelWidthUnits = 150;
+
+class RowLabel : public QLabel {
+public:
+    explicit RowLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setWholeText(const QString& text) {
+        setText(text);
+        setToolTip(text);
+    }
+    QSize sizeHint() const override {
+        const QSize whole = QLabel::sizeHint();
+        const int cap = fontMetrics().averageCharWidth() * kLabelWidthUnits / 4;
+        return {std::min(whole.width(), cap), whole.height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().averageCharWidth() * 8, QLabel::minimumSizeHint().height()};
+    }
+    // The text as drawn: the whole text, or its start with an ellipsis.
+    QString shownText() const {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    }
+};
+
 } // namespace
+
+QString GroupPage::shownLabelText(int row) const {
+    return static_cast<const RowLabel*>(rowLabel(row))->shownText();
+}
 
 FieldValidator::FieldValidator(const FieldInput& input, QObject* parent)
     : QValidator(parent), input_(input) {}
@@ -79,7 +119,7 @@ void GroupPage::buildRow(int r, QGridLayout* grid, int& lists, int& edits) {
     row.button = button;
     grid->addWidget(button, r, 0);
 
-    row.label = new QLabel(this);
+    row.label = new RowLabel(this);
     row.label->setObjectName(QStringLiteral("control%1").arg(kFirstLabelId + r));
     grid->addWidget(row.label, r, 1);
 
@@ -141,7 +181,8 @@ void GroupPage::loadPage() {
         const ParamSpec& ps = rowSpec(entry_, r);
         row.button->setIcon(QIcon(picture));
         const ParamItem* it = item(r);
-        row.label->setText(it ? QString::fromStdString(it->label) : qs(ps.code));
+        static_cast<RowLabel*>(row.label)->setWholeText(it ? QString::fromStdString(it->label)
+                                                           : qs(ps.code));
         if (row.range)
             row.range->setText(
                 QString::fromStdString(rangeText(ps, context_.state.driveModelCode)));
@@ -230,19 +271,15 @@ bool GroupPage::checkPage() {
         const PageRow& pr = entry_.rows[static_cast<std::size_t>(r)];
         if (pr.readOnly())
             continue;
-        const ParamSpec& ps = rowSpec(entry_, r);
-        const auto text = controlText(r);
-        const auto value = text && inRange(ps, *text, context_.state.driveModelCode)
-                               ? normalizedText(ps, *text)
-                               : std::nullopt;
-        if (!value || !rowWord(entry_, ps, *value)) {
+        const RowCheck check =
+            checkRowValue(entry_, r, controlText(r), context_.state.driveModelCode);
+        if (!check.value) {
             emit showRequested();
             markField(r);
-            context_.prompter.message(ids::BeyondRange);
+            context_.prompter.message(check.message);
             return false;
         }
-        if (QLineEdit* edit = rows_[static_cast<std::size_t>(r)].edit)
-            edit->setText(QString::fromStdString(*value));
+        showValue(r, *check.value);
     }
     return true;
 }
@@ -269,8 +306,15 @@ void GroupPage::storePage() {
     }
 }
 
+void GroupPage::showValue(int r, const std::string& value) {
+    QLineEdit* edit = rows_[static_cast<std::size_t>(r)].edit;
+    if (edit && entry_.rows[static_cast<std::size_t>(r)].control != RowControl::TextEdit)
+        edit->setText(QString::fromStdString(value));
+}
+
 RowWriteResult GroupPage::writeRow(int r) {
-    RowInput input{controlText(r), [this, r] { markField(r); }};
+    RowInput input{controlText(r), [this, r] { markField(r); },
+                   [this, r](const std::string& value) { showValue(r, value); }};
     const RowWriteResult result =
         kvd::writeRow(context_, entry_, r, input, rows_[static_cast<std::size_t>(r)].cache);
     applyRunSourceTie();

@@ -75,6 +75,8 @@ public:
 
     QAbstractButton* rowButton(int row) const;
     QLabel* rowLabel(int row) const;
+    // The label's text as it fits the row now (elided when the description is too long).
+    QString shownLabelText(int row) const;
     QLabel* rangeLabel(int row) const;
     QLineEdit* rowEdit(int row) const;                  // edit rows
     QComboBox* rowList(int row) const;                  // list rows
@@ -108,6 +110,8 @@ private:
     // What the control holds, before any reformatting.
     std::optional<std::string> controlText(int row) const;
     void markField(int row);
+    // An edit field shows a value that passed its check in the parameter's format.
+    void showValue(int row, const std::string& value);
     void applyRunSourceTie();
     void paintLabels();
     ParamItem* item(int row) const;

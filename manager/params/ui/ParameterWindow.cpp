@@ -3,6 +3,7 @@
 #include "core/ResourceLibrary.h"
 #include "params/GroupWriter.h"
 #include "params/ParamRules.h"
+#include "params/ui/ScreenFit.h"
 #include "resources/StringIds.h"
 
 #include <QGridLayout>
@@ -125,6 +126,11 @@ ParameterSetDialog::ParameterSetDialog(PageContext& context, int group, int high
     layout->addLayout(buttons);
 }
 
+void ParameterSetDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen(this);
+}
+
 bool ParameterSetDialog::checkPages() {
     // checkPage brings its own tab to the front before it marks a field.
     for (GroupPage* page : pages_)
@@ -192,6 +198,9 @@ void ParameterSetDialog::showKeyboard() {
         connect(keyboard_, &SmallKeyboard::typed, this, [this](QChar c) { typeKey(c); });
     }
     keyboard_->show();
+    // It may be behind the parameter window by now: to the front, ready for the mouse.
+    keyboard_->raise();
+    keyboard_->activateWindow();
     if (target_)
         target_->setFocus(Qt::OtherFocusReason);
 }

@@ -71,6 +71,9 @@ public:
     void accept() override;
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool checkPages();
     void closeKeyboard();

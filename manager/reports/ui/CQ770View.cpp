@@ -103,6 +103,10 @@ void CQ770View::onPrintDirect() {
     printProject(this, doc_, printTexts_, prompter_, false);
 }
 
+void CQ770View::onPrintSetup() {
+    printSetup(this);
+}
+
 void CQ770View::onPrintPreview() {
     previewProject(this, doc_, printTexts_, prompter_);
 }

@@ -52,6 +52,7 @@ public slots:
     void onPrint();           // 57607
     void onPrintDirect();     // 57608
     void onPrintPreview();    // 57609
+    void onPrintSetup();      // 57606
 
 signals:
     // A parameter row was double-clicked: open the tabbed parameter set on it.

@@ -4,6 +4,7 @@
 #include "resources/StringIds.h"
 
 #include <QDateTime>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -21,10 +22,22 @@ PageSpan requestedPages(const QPrinter& printer) {
     return {};
 }
 
+QPrinter& programPrinter() {
+    // Made once, when first needed (it needs the application), and kept for the whole run.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+bool printSetup(QWidget* parent) {
+    QPageSetupDialog dialog(&programPrinter(), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool printProject(QWidget* parent, const ProjectParams& doc, const PrintTexts& texts,
                   Prompter& prompter, bool withDialog, const PrinterCheck& hasPrinter) {
     const ParamPrinter pages(doc, texts, QDateTime::currentDateTime());
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = programPrinter();
+    printer.setPrintRange(QPrinter::AllPages); // a page range is chosen for one printout only
     if (withDialog) {
         // The dialog also offers printing to a file, so it runs without a printer too.
         QPrintDialog dialog(&printer, parent);
@@ -51,7 +64,8 @@ bool previewProject(QWidget* parent, const ProjectParams& doc, const PrintTexts&
         return false;
     }
     const ParamPrinter pages(doc, texts, QDateTime::currentDateTime());
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = programPrinter();
+    printer.setPrintRange(QPrinter::AllPages);
     if (!printer.isValid()) {
         prompter.message(ids::PreviewFailed);
         return false;

@@ -27,6 +27,11 @@ struct PageSpan {
 };
 PageSpan requestedPages(const QPrinter& printer);
 
+// The program's one printer: Print Setup (57606) changes it, printing and the preview use it.
+QPrinter& programPrinter();
+// 57606: the page set-up of the program's printer. True when it was confirmed.
+bool printSetup(QWidget* parent);
+
 // 57607 with the print dialog, 57608 without it on the default printer (61529 when there is
 // none). The date and time texts are taken now. True when pages were printed.
 bool printProject(QWidget* parent, const ProjectParams& doc, const PrintTexts& texts,
