@@ -6,7 +6,7 @@ kvd_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libmodbus-dev
-    libxlsxwriter-dev liborcus-dev libixion-dev
+    libxlsxwriter-dev liborcus-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth
 )
