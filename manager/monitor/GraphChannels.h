@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace kvd {
@@ -34,5 +35,22 @@ bool graphChannelDrawn(const QString& name);
 
 constexpr std::uint16_t kGraphBlockStart = 0x2523;
 constexpr int kGraphBlockWords = 11;
+
+} // namespace kvd
+
+namespace kvd {
+
+struct ChannelSetting;
+
+// An edit of a range limit in the channel dialog: digits and one "." only, at most two digits
+// after the point (a third is cut off), up to 65535. The text to keep, or nothing when the
+// edit is refused and the previous text stays.
+std::optional<QString> rangeEditText(const QString& text);
+
+// The first curve (0–3) whose minimum is not below its maximum, or -1.
+int firstCurveWithEmptyRange(const ChannelSetting (&settings)[4]);
+
+// A whole number in a time edit; nothing when the text is not one.
+std::optional<int> timeEditValue(const QString& text);
 
 } // namespace kvd

@@ -3,6 +3,7 @@
 #include "link/AppState.h"
 #include "monitor/GraphChannels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kvd {
@@ -127,7 +128,9 @@ void OscillographModel::zoomIn() {
 std::optional<int> OscillographModel::timePerDivisionFor(int minutes, int seconds) {
     if (minutes == 0 && seconds == 0)
         return std::nullopt;
-    return (minutes * 60 + seconds) * 1000 / 4;
+    // A day is the longest span a time of day can show; larger entries would overflow.
+    const long long span = (static_cast<long long>(minutes) * 60 + seconds) * 1000;
+    return static_cast<int>(std::min(span, 24LL * 3600 * 1000) / 4);
 }
 
 double secondsOfDay(const QTime& t) {

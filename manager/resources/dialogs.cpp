@@ -89,8 +89,37 @@ constexpr KvdDialogText kParameterSelect[] = {
     {1072, "Basic Parameters"},
 };
 
+// The graph window and its two dialogs. Statics without an id of their own use 1200 and up.
+constexpr KvdDialogText kGraph[] = {
+    {0, "Graph"},
+};
+
+constexpr KvdDialogText kParameterSet[] = {
+    {0, "Parameter Set"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1200, "Maximum"},
+    {1201, "Minimum"},
+    {1202, "Yellow Curve"},
+    {1203, "Green Curve"},
+    {1204, "Red Curve"},
+    {1205, "Blue Curve"},
+    {1206, "Station Num:"},
+    {1207, "No Display"}, // first item of the channel lists
+};
+
+constexpr KvdDialogText kSetTime[] = {
+    {0, "Set Time"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1200, "Time Interval:"},
+    {1201, "(*1 Minute)"},
+    {1202, "(*1 Second)"},
+};
+
 constexpr DialogResource kDialogs[] = {
     {100, kAbout},
+    {102, kGraph},
     {131, kModelSelect},
     {138, kConnect},
     {161, kPrintTitle},
@@ -98,6 +127,8 @@ constexpr DialogResource kDialogs[] = {
     {172, kRead},
     {192, kStationSelect},
     {199, kParameterSelect},
+    {261, kParameterSet},
+    {302, kSetTime},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The oscillograph model: retention, time scale, minimum and maximum, channel decoding and
 // the time texts.
+#include "link/AppState.h"
 #include "monitor/GraphChannels.h"
 #include "monitor/OscillographModel.h"
 #include "resources/StringIds.h"
@@ -175,4 +176,34 @@ TEST_F(GraphModelTest, SampleTimeTexts) {
     for (const char* bad : {"", "12", "1:02", "x:02:03.45", "1:02:zz", "1:ab:03.4"})
         EXPECT_FALSE(parseSampleTime(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(axisTimeText(QTime(9, 5, 7, 30)), "09:05:07.030");
+}
+
+TEST_F(GraphModelTest, DialogEditRules) {
+    struct Case {
+        const char* typed;
+        std::optional<QString> kept;
+    };
+    const Case cases[] = {
+        {"12.5", "12.5"},   {"12.345", "12.34"},
+        {"65535", "65535"}, {"65536", {}},
+        {"1.2.3", {}},      {"-1", {}},
+        {"1e3", {}},        {"", ""},
+        {".", "."},         {"65535.00", "65535.00"},
+        {"65535.01", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rangeEditText(QString::fromLatin1(c.typed)), c.kept) << c.typed;
+
+    ChannelSetting s[4];
+    for (ChannelSetting& c : s)
+        c = {0, {}, "10.00", "0.00"};
+    EXPECT_EQ(firstCurveWithEmptyRange(s), -1);
+    s[2].lower = "10";
+    s[3].upper = "1";
+    EXPECT_EQ(firstCurveWithEmptyRange(s), 2) << "yellow, green, red, blue in turn";
+
+    const std::pair<const char*, std::optional<int>> times[] = {{"30", 30}, {"", 0},   {"3.5", {}},
+                                                                {"-2", {}}, {"x", {}}, {"+4", {}}};
+    for (const auto& [text, value] : times)
+        EXPECT_EQ(timeEditValue(QString::fromLatin1(text)), value) << text;
 }
