@@ -41,6 +41,20 @@ constexpr OptionSpec kWriteOptions[] = {
 constexpr OptionSpec kParamOptions[] = {
     kPortOption, kBaudOption,      kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
     kOneStation, kOneStationAlias, kYesOption,        kQuietOption,         kHelpOption};
+constexpr OptionSpec kCompareOptions[] = {kPortOption,
+                                          kBaudOption,
+                                          kLineFormatOption,
+                                          kOldLineFormatOption,
+                                          kTimeoutOption,
+                                          kOneStation,
+                                          kOneStationAlias,
+                                          {"mode", 'm', "0|1|2"},
+                                          {"output", 'o', "DIFF.txt"},
+                                          kYesOption,
+                                          kQuietOption,
+                                          kHelpOption};
+constexpr OptionSpec kExportOptions[] = {{"output", 'o', "FILE"}, kQuietOption, kHelpOption};
+constexpr OptionSpec kImportOptions[] = {{"output", 'o', "FILE.qf7"}, kQuietOption, kHelpOption};
 
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
@@ -127,6 +141,37 @@ constexpr Command kCommands[] = {
      "number after CODE is a value, not an option.\n\n"
      "  -s, --station N     the station to write (--stations N is the same)\n" KVD_LINE_HELP,
      kParamOptions, runSet},
+    {"compare", "kvd compare FILE.qf7 [--mode 0|1|2] [--port PORT --station N] [-o DIFF.txt]",
+     "list the parameters whose two chosen values differ",
+     "Compares two value columns of the project as the Compare command does, text for text\n"
+     "(\"50.0\" and \"50.00\" differ): mode 0 factory setting and edit value, mode 1 factory\n"
+     "setting and read value, mode 2 edit value and read value. Modes 1 and 2 first read all\n"
+     "groups of the station into the read values (the edit values stay). Prints the differing\n"
+     "parameters group by group, or with -o writes the text file the Save button writes (an\n"
+     "empty file when nothing differs). The number of differences goes to standard error;\n"
+     "finding differences is no failure.\n\n"
+     "  -m, --mode MODE     0, 1 or 2 (default 2 with --port, else 0)\n"
+     "  -o, --output FILE   write the differences to FILE instead of printing them\n"
+     "  -s, --station N     the station to read in modes 1 and 2\n" KVD_LINE_HELP,
+     kCompareOptions, runCompare},
+    {"export", "kvd export FILE.qf7 -o OUT.csv|OUT.xlsx",
+     "write a project's parameters to a CSV file or a workbook",
+     "Writes the project's parameters as the Export command does: a .csv name gives the CSV\n"
+     "file (model, header, date and time, then one line per parameter with its edit value), a\n"
+     ".xlsx name the workbook made from the template \"KVD Parameter.xlsx\" (one sheet per\n"
+     "group with code and description, factory setting and edit value).\n\n"
+     "  -o, --output FILE   the file to write; its extension chooses the format\n"
+     "  -q, --quiet         leave out the messages that only report success\n",
+     kExportOptions, runExport},
+    {"import", "kvd import FILE.qf7 IN.csv|IN.xls|IN.xlsx [-o NEW.qf7]",
+     "take parameter values from a CSV file or a workbook into a project",
+     "Reads the values of a file made by export (or edited since) into the project as the\n"
+     "Import command does and saves the project to -o FILE or, without -o, back to FILE.qf7.\n"
+     "A CSV line that does not fit the project, or a value the parameter does not accept,\n"
+     "stops the import with the line's number; then nothing is saved.\n\n"
+     "  -o, --output FILE   the project file to write (default: FILE.qf7 itself)\n"
+     "  -q, --quiet         leave out the messages that only report success\n",
+     kImportOptions, runImport},
 };
 
 #undef KVD_LINE_HELP

@@ -60,5 +60,8 @@ int runRead(Context& c);
 int runWrite(Context& c);
 int runGet(Context& c);
 int runSet(Context& c);
+int runCompare(Context& c);
+int runExport(Context& c);
+int runImport(Context& c);
 
 } // namespace kvd::cli

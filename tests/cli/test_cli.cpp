@@ -830,13 +830,93 @@ TEST_F(Cli, HelpAndPorts) {
     const Outcome ports = kvd({"ports"});
     EXPECT_EQ(ports.status, 0);
     EXPECT_TRUE(ports.out.endsWith("TCPIP\n"));
-    for (const char* command : {"ports", "probe", "read", "write", "show", "get", "set"}) {
+    for (const char* command :
+         {"ports", "probe", "read", "write", "show", "get", "set", "compare", "export", "import"}) {
         const Outcome help = kvd({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: kvd ") + command)) << command;
     }
     EXPECT_EQ(kvd({"--help"}).status, 0);
     EXPECT_EQ(kvd({}).status, 2);
+}
+
+// compare, export and import on a project read from a drive: what a script that sends a
+// parameter set away and takes it back does.
+TEST_F(Cli, ExportImportAndCompareAProject) {
+    startLine({drive(1)});
+    ASSERT_EQ(kvd({"read", "--port", port, "--station", "1", "-o", "p.qf7"}).status, 0);
+    editProject(path("p.qf7"), {{"00-11", "42.50"}});
+
+    const Outcome offline = kvd({"compare", "p.qf7"});
+    EXPECT_EQ(offline.status, 0);
+    EXPECT_TRUE(lines(offline.out).contains("00-11 50.00 42.50 Keypad frequency reference"))
+        << offline.out.toStdString();
+    EXPECT_TRUE(offline.err.contains("1 difference")) << offline.err.toStdString();
+
+    ASSERT_EQ(kvd({"export", "p.qf7", "-o", "p.csv"}).status, 0);
+    ASSERT_EQ(kvd({"export", "p.qf7", "-o", "p.xlsx"}).status, 0);
+    editProject(path("p.qf7"), {{"00-11", "50.00"}});
+    for (const char* file : {"p.csv", "p.xlsx"}) {
+        const Outcome imported = kvd({"import", "p.qf7", file, "-o", "q.qf7"});
+        EXPECT_EQ(imported.status, 0) << file << imported.err.toStdString();
+        EXPECT_TRUE(imported.err.contains(text(ids::ImportSuccess))) << file;
+        // Against the drive (mode 2): the imported edit value is the one difference.
+        const Outcome diff =
+            kvd({"compare", "q.qf7", "--port", port, "--station", "1", "-o", "d.txt"});
+        EXPECT_EQ(diff.status, 0) << file << diff.err.toStdString();
+        QFile saved(path("d.txt"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_TRUE(bytes.contains("\r\n00-11 Keypad frequency reference\t42.50\t50.00\r\n"))
+            << file << bytes.toStdString();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        QFile::remove(path("q.qf7"));
+    }
+}
+
+TEST_F(Cli, ExchangeCommandsRefuseWhatTheyCannotDo) {
+    startLine({drive(1)});
+    ASSERT_EQ(kvd({"read", "--port", port, "--station", "1", "-o", "p.qf7"}).status, 0);
+    ASSERT_EQ(kvd({"export", "p.qf7", "-o", "p.csv"}).status, 0);
+    QFile csv(path("p.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    QByteArray bad = csv.readAll();
+    csv.close();
+    bad.replace(",50.00\r\n", ",999.00\r\n"); // beyond the range of 00-11
+    QFile badFile(path("bad.csv"));
+    ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
+    badFile.write(bad);
+    badFile.close();
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* fileNotWritten;
+    };
+    const std::vector<Case> cases{
+        {{"compare", "p.qf7", "--mode", "1"}, 2, nullptr},
+        {{"compare", "p.qf7", "--mode", "3"}, 2, nullptr},
+        {{"compare", "p.qf7", "--station", "1"}, 2, nullptr},
+        {{"export", "p.qf7", "-o", "p.txt"}, 2, "p.txt"},
+        {{"export", "p.qf7"}, 2, nullptr},
+        {{"import", "p.qf7", "p.txt"}, 2, nullptr},
+        {{"import", "p.qf7", "bad.csv", "-o", "r.qf7"}, 1, "r.qf7"},
+        {{"import", "p.qf7", "absent.csv", "-o", "r.qf7"}, 1, "r.qf7"},
+        {{"export", "absent.qf7", "-o", "a.csv"}, 1, "a.csv"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = kvd(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << r.err.toStdString();
+        if (c.fileNotWritten) {
+            EXPECT_FALSE(QFile::exists(path(c.fileNotWritten))) << c.fileNotWritten;
+        }
+    }
+    // The refused line is named; the project file keeps its values.
+    const Outcome refused = kvd({"import", "p.qf7", "bad.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("00-11 Keypad frequency reference,999.00"))
+        << refused.err.toStdString();
+    EXPECT_EQ(kvd({"compare", "p.qf7"}).err.trimmed(), QStringLiteral("0 differences"));
 }
 
 } // namespace
