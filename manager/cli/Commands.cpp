@@ -55,6 +55,22 @@ constexpr OptionSpec kCompareOptions[] = {kPortOption,
                                           kHelpOption};
 constexpr OptionSpec kExportOptions[] = {{"output", 'o', "FILE"}, kQuietOption, kHelpOption};
 constexpr OptionSpec kImportOptions[] = {{"output", 'o', "FILE.qf7"}, kQuietOption, kHelpOption};
+constexpr OptionSpec kRecordOptions[] = {kPortOption,
+                                         kBaudOption,
+                                         kLineFormatOption,
+                                         kOldLineFormatOption,
+                                         kTimeoutOption,
+                                         kOneStation,
+                                         kOneStationAlias,
+                                         {"channels", 'c', "NAMES"},
+                                         {"seconds", 0, "S"},
+                                         {"output", 'o', "FILE"},
+                                         {"interval", 0, "MS"},
+                                         kYesOption,
+                                         kQuietOption,
+                                         kHelpOption};
+constexpr OptionSpec kPlotOptions[] = {{"output", 'o', "FILE.png"}, {"size", 0, "WxH"},
+                                       kHelpOption};
 
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
@@ -172,6 +188,32 @@ constexpr Command kCommands[] = {
      "  -o, --output FILE   the project file to write (default: FILE.qf7 itself)\n"
      "  -q, --quiet         leave out the messages that only report success\n",
      kImportOptions, runImport},
+    {"record",
+     "kvd record --port PORT --station N --channels NAMES --seconds S [-o FILE.csv|FILE.xlsx] "
+     "[--interval MS] [OPTIONS]",
+     "record up to four monitored values of a station as the graph window does",
+     "Samples the station's monitor block (registers 0x2523 to 0x252D) as the graph window\n"
+     "does, every 100 ms unless --interval says otherwise, for S seconds. With -o the\n"
+     "recording is written as the graph window's Export writes it (CSV, or a workbook made from\n"
+     "\"KVD GraphData.xlsx\"); without -o each record is printed as it arrives: index, the four\n"
+     "sample texts and the time. A failed exchange ends the recording with the program's\n"
+     "message; what was recorded is still written, and the status is 1.\n\n"
+     "  -c, --channels NAMES  one to four curves, separated by commas: a channel name (Set\n"
+     "                      Frequency, Output Frequency, Output Voltage, DC Voltage, Output\n"
+     "                      Current, PID Feedback, PID Input, AVI Input, ACI Input, No display),\n"
+     "                      optionally with its range as NAME:MIN:MAX (default 0 to 10)\n"
+     "      --seconds S     how long to record\n"
+     "  -o, --output FILE   FILE.csv or FILE.xlsx\n"
+     "      --interval MS   time between samples, 10 to 60000 (default 100)\n" KVD_LINE_HELP,
+     kRecordOptions, runRecord},
+    {"plot", "kvd plot FILE.csv|FILE.xlsx -o FILE.png [--size WxH]",
+     "draw a recording as the graph window shows it, into a picture",
+     "Imports a recording as the graph window's Import does and draws its oscillograph, the\n"
+     "whole recording across the four divisions, into a PNG (or, for any other name, a BMP as\n"
+     "the window's Save writes it). No display is needed.\n\n"
+     "  -o, --output FILE   the picture\n"
+     "      --size WxH      its size in pixels (default 800x450)\n",
+     kPlotOptions, runPlot},
 };
 
 #undef KVD_LINE_HELP

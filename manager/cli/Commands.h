@@ -63,5 +63,7 @@ int runSet(Context& c);
 int runCompare(Context& c);
 int runExport(Context& c);
 int runImport(Context& c);
+int runRecord(Context& c);
+int runPlot(Context& c);
 
 } // namespace kvd::cli

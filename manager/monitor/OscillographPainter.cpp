@@ -72,10 +72,11 @@ void drawRightAligned(QPainter& p, int right, int baseline, const QString& text)
     p.drawText(right - w, baseline, text);
 }
 
-// A text in one line, vertically centred in the rectangle, `indent` from its left edge.
+// A text in one line, vertically centred in the rectangle, `indent` from its left edge, cut
+// off at the rectangle's right edge.
 void drawCentredLine(QPainter& p, const EdgeRect& r, int indent, const QString& text) {
     p.drawText(QRect(r.left + indent, r.top, std::max(0, r.width() - indent), r.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 QTime timeOfSeconds(double seconds) {

@@ -5,8 +5,11 @@
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
 #include "link/ui/ConnectDialog.h"
+#include "monitor/ui/GraphWindow.h"
 #include "params/ui/ParameterWindow.h"
+#include "reports/GraphExchange.h"
 #include "reports/ParamTableModel.h"
+#include "reports/ui/GraphExchangeCommands.h"
 #include "reports/ui/CQ770View.h"
 #include "resources/StringIds.h"
 
@@ -45,6 +48,13 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
       files_(this), models_(this), connector_(state_, *prompter_, *this) {
     ops_ = std::make_unique<ProjectOps>(state_, *prompter_, files_, *this, models_);
     transfers_ = std::make_unique<TransferCommands>(*this);
+    graphExchange_ = std::make_unique<GraphExchangeCommands>([this] {
+        const QString folder = state_.programFolder.isEmpty()
+                                   ? QCoreApplication::applicationDirPath() + u'/'
+                                   : state_.programFolder;
+        return findDataFile(folder, QString::fromLatin1(kGraphTemplate));
+    });
+    setGraphExchangeHook(graphExchange_.get());
     connect(&keepAlive_, &QTimer::timeout, this, [this] { connector_.poll(); });
     progress_ = new ProgressWindow(this);
     boxes_.setProgressWindow(progress_);
@@ -70,6 +80,8 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
 }
 
 CMainFrame::~CMainFrame() {
+    if (graphExchangeHook() == graphExchange_.get())
+        setGraphExchangeHook(nullptr);
     // Children outlive this object's members during destruction; their signals must not
     // reach handlers that use those members.
     if (dock_)
@@ -373,6 +385,14 @@ void CMainFrame::removeRecentFile(const QString& path) {
     buildMenu(menuShown_, true);
 }
 
+// Modal here; the control panel keeps a modeless one of its own.
+void CMainFrame::openGraphWatch() {
+    if (!view())
+        return;
+    const std::unique_ptr<GraphWindow> window(createGraphWindow(state_, *prompter_, this));
+    window->exec();
+}
+
 void CMainFrame::updateCommandStates() {
     const bool project = projectWindow_ != nullptr;
     const bool view = view_ != nullptr;
@@ -479,6 +499,9 @@ void CMainFrame::onCommand(int command) {
         break;
     case ids::CmdAbout:
         showAboutBox(this);
+        break;
+    case ids::CmdGraphWatch:
+        openGraphWatch();
         break;
     case ids::CmdExit:
         close();

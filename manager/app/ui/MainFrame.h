@@ -30,6 +30,7 @@ class QDockWidget;
 namespace kvd {
 
 class CQ770View;
+class GraphExchangeCommands;
 class ProgressWindow;
 class TransferCommands;
 
@@ -113,6 +114,7 @@ private:
     void closeProjectWindow();
     void showAbout();
     void openHelp();
+    void openGraphWatch();
 
     AppState& state_;
     RecentFileList& recent_;
@@ -136,6 +138,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     int menuShown_ = 0;
+    std::unique_ptr<GraphExchangeCommands> graphExchange_; // the graph windows' Export, Import
     std::unique_ptr<TransferCommands> transfers_; // last: its worker ends first
 };
 
