@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -107,6 +108,14 @@ public:
     int size() {
         std::lock_guard lock(mu_);
         return static_cast<int>(frames_.size());
+    }
+    // 0x03 requests of `count` registers from `start`.
+    int reads(int start, int count) {
+        std::lock_guard lock(mu_);
+        return static_cast<int>(std::count_if(frames_.begin(), frames_.end(), [&](const auto& f) {
+            return f.size() > 6 && f[1] == 0x03 && (f[2] << 8 | f[3]) == start &&
+                   (f[4] << 8 | f[5]) == count;
+        }));
     }
     // Start register and count of each 0x10 request, in order.
     std::vector<std::pair<int, int>> writeBlocks() {
@@ -920,3 +929,50 @@ TEST_F(Cli, ExchangeCommandsRefuseWhatTheyCannotDo) {
 }
 
 } // namespace
+
+// kvd record samples as the graph window does (one read of 0x2523..0x252D a record) and
+// writes the window's export file; kvd plot draws such a file without a display.
+TEST_F(Cli, RecordThenPlot) {
+    startLine({drive(1)});
+    line->station(1).setInput(sim::Input::Avi, 455);
+    const QString csv = path("run.csv");
+    const Outcome r = kvd({"record", "--port", port, "--station", "1", "--channels",
+                           "AVI Input:0:100,Output Frequency", "--seconds", "1", "-o", csv});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows[0], ",AVI Input,Output Frequency,No display,No display");
+    EXPECT_EQ(rows[1], "Min,0,0.00,0.00,0.00");
+    EXPECT_EQ(rows[2], "Max,100,10.00,10.00,10.00");
+    static const QRegularExpression record(
+        QStringLiteral("^\\d+,45\\.5,0\\.00,0\\.0,0\\.0,\\d{1,2}:\\d\\d:\\d\\d\\.\\d\\d$"));
+    for (qsizetype k = 3; k < rows.size(); ++k)
+        EXPECT_TRUE(record.match(rows[k]).hasMatch()) << rows[k].toStdString();
+    EXPECT_EQ(rows.size() - 3, log->reads(0x2523, 11)) << "one read of the block a record";
+
+    const QString png = path("run.png");
+    const Outcome plot = kvd({"plot", csv, "-o", png, "--size", "400x300"});
+    ASSERT_EQ(plot.status, 0) << plot.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(400, 300));
+
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"record", "--port", port, "--station", "1", "--channels", "Torque", "--seconds", "1"}, 2},
+        {{"record", "--port", port, "--station", "1", "--channels", "DC Voltage:5:1", "--seconds",
+          "1"},
+         2},
+        {{"record", "--port", port, "--station", "1", "--channels", "DC Voltage", "--seconds", "0"},
+         2},
+        {{"plot", path("missing.csv"), "-o", png}, 1},
+        {{"plot", path("notes.txt"), "-o", png}, 2},
+        {{"plot", csv, "-o", png, "--size", "12x9"}, 2},
+        {{"plot", csv, "-o", path("no/folder/run.png")}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kvd(c.args).status, c.status) << c.args.join(u' ').toStdString();
+}
