@@ -117,6 +117,33 @@ constexpr KvdDialogText kSetTime[] = {
     {1202, "(*1 Second)"},
 };
 
+// Compare: which two value columns (188), and the result window (193).
+constexpr KvdDialogText kCompareSelect[] = {
+    {0, "参数比较选择"},
+    {1, "确定"},            // IDOK
+    {2, "取消"},            // IDCANCEL
+    {1000, "比较内容选择"}, // group box
+    {1072, "出厂值和编辑值比较"},
+    {1059, "出厂值和读取值比较"},
+    {1060, "编辑值和读取值比较"},
+};
+
+constexpr KvdDialogText kCompare[] = {
+    {0, "比较"},
+    {2, "关闭"}, // IDCANCEL
+    {1090, ""},  // the list of differences
+    {1096, "保存"},
+    {1097, "打印"},
+};
+
+// The file format of parameter export and import.
+constexpr KvdDialogText kExportFormat[] = {
+    {0, "Export/Import Format"},
+    {1, "OK"}, // IDOK
+    {1072, "Excel Format"},
+    {1059, "CSV Format"},
+};
+
 constexpr DialogResource kDialogs[] = {
     {100, kAbout},
     {102, kGraph},
@@ -125,10 +152,13 @@ constexpr DialogResource kDialogs[] = {
     {161, kPrintTitle},
     {167, kProgress},
     {172, kRead},
+    {188, kCompareSelect},
+    {193, kCompare},
     {192, kStationSelect},
     {199, kParameterSelect},
     {261, kParameterSet},
     {302, kSetTime},
+    {5779, kExportFormat},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/ui/MainFrame.h"
 
 #include "app/DataFolder.h"
+#include "app/ui/ExchangeCommands.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
@@ -48,6 +49,7 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
       files_(this), models_(this), connector_(state_, *prompter_, *this) {
     ops_ = std::make_unique<ProjectOps>(state_, *prompter_, files_, *this, models_);
     transfers_ = std::make_unique<TransferCommands>(*this);
+    exchange_ = std::make_unique<ExchangeCommands>(*this);
     graphExchange_ = std::make_unique<GraphExchangeCommands>([this] {
         const QString folder = state_.programFolder.isEmpty()
                                    ? QCoreApplication::applicationDirPath() + u'/'
@@ -496,6 +498,15 @@ void CMainFrame::onCommand(int command) {
     case ids::CmdPrintPreview:
         if (view_)
             view_->onPrintPreview();
+        break;
+    case ids::CmdCompare:
+        exchange_->compare();
+        break;
+    case ids::CmdExportParams:
+        exchange_->exportParameters();
+        break;
+    case ids::CmdImportParams:
+        exchange_->importParameters();
         break;
     case ids::CmdAbout:
         showAboutBox(this);

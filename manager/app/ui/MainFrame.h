@@ -31,6 +31,7 @@ namespace kvd {
 
 class CQ770View;
 class GraphExchangeCommands;
+class ExchangeCommands;
 class ProgressWindow;
 class TransferCommands;
 
@@ -68,6 +69,8 @@ public:
     ProjectOps& projects() { return *ops_; }
     // Read, Write, the automatic update and the read offered after connecting.
     TransferCommands& transfers() { return *transfers_; }
+    // Compare, Export and Import of the parameter list, with the last comparison's differences.
+    ExchangeCommands& exchange() { return *exchange_; }
     CQ770Doc* document() const { return ops_->document(); }
     // Runs a menu or tool bar command as if the user chose it.
     void runCommand(int command) { onCommand(command); }
@@ -139,6 +142,7 @@ private:
     QTreeWidget* tree_ = nullptr;
     int menuShown_ = 0;
     std::unique_ptr<GraphExchangeCommands> graphExchange_; // the graph windows' Export, Import
+    std::unique_ptr<ExchangeCommands> exchange_;
     std::unique_ptr<TransferCommands> transfers_; // last: its worker ends first
 };
 
