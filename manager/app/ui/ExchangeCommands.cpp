@@ -2,13 +2,13 @@
 
 #include "app/DataFolder.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/ProgressWindow.h"
 #include "core/ResourceLibrary.h"
+#include "params/Catalogue.h"
 #include "reports/ParamExchange.h"
 #include "reports/ui/CQ770View.h"
 #include "reports/ui/ExchangeDialogs.h"
 #include "resources/StringIds.h"
-
-#include <QScreen>
 
 namespace kvd {
 
@@ -34,7 +34,18 @@ void ExchangeCommands::compare() {
             stations_->chooseStation(ids::DialogRead, state.stations);
         if (!station)
             return;
-        if (!readForCompare(state, *doc, frame_.prompter(), *station))
+        // The progress window sits over the lower part of the view: a third into its width,
+        // a fifth of its height above its bottom. Shown first, the read leaves it there.
+        Prompter& prompter = frame_.prompter();
+        prompter.progressStart(kGroupCount);
+        prompter.progressStep(0, ResourceLibrary::instance().string(ids::ReadingParameters),
+                              QString());
+        if (ProgressWindow* progress = frame_.progressWindow(); progress && progress->isVisible()) {
+            const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+            progress->move(origin.x() + view->width() / 3,
+                           origin.y() + view->height() - view->height() / 5);
+        }
+        if (!readForCompare(state, *doc, prompter, *station))
             return;
     }
     if (!window_) {
