@@ -166,6 +166,50 @@ void paintLowerBand(QPainter& p, const OscillographGeometry& g, const Oscillogra
 
 } // namespace
 
+void drawCurve(QPainter& p, const std::vector<QPoint>& points) {
+    if (points.size() > 1)
+        p.drawPolyline(points.data(), static_cast<int>(points.size()));
+    // The painter leaves one end pixel of each segment out, which one depending on the
+    // segment's direction; with every sample's own pixel drawn too, a curve's pixels no longer
+    // depend on the way its segments run, and a column of samples can be thinned.
+    p.drawPoints(points.data(), static_cast<int>(points.size()));
+}
+
+void curvePoints(const GraphCurve& c, const OscillographGeometry& g, double windowSeconds,
+                 std::vector<QPoint>& points) {
+    points.clear();
+    if (c.times.empty())
+        return;
+    const double oldest = c.times.front();
+    // Samples that share a pixel column draw, as one chain of vertical steps, every pixel from
+    // their lowest to their highest y: the first, the extremes and the last of the column draw
+    // the same pixels, and a long window then costs what a short one does.
+    std::size_t columnStart = 0; // index in `points` of the column's first point
+    int low = 0, high = 0;
+
+    for (std::size_t k = 0; k < c.times.size(); ++k) {
+        const int x = g.xOf(c.times[k], oldest, windowSeconds);
+        if (x > g.clip.right + 1 && !points.empty() && points.back().x() > g.clip.right)
+            break; // imported data runs on past the window: nothing more to see
+        const int y = g.yOf(c.values[k]);
+        if (points.empty() || points.back().x() != x) {
+            columnStart = points.size();
+            points.emplace_back(x, y);
+            low = high = y;
+            continue;
+        }
+        low = std::min(low, y);
+        high = std::max(high, y);
+        // The column as first, lowest, highest, last.
+        points.resize(columnStart + 1);
+        if (low != points[columnStart].y())
+            points.emplace_back(x, low);
+        if (high != points[columnStart].y())
+            points.emplace_back(x, high);
+        points.emplace_back(x, y);
+    }
+}
+
 OscillographGeometry::OscillographGeometry(QSize size) {
     client = {0, 0, size.width(), size.height()};
     inner = client.shrunk(3, 2, 4, 60);
@@ -249,20 +293,9 @@ void paintPlot(QPainter& p, const OscillographGeometry& g, const OscillographMod
         const GraphCurve& c = m.curves[static_cast<std::size_t>(i)];
         if (!c.drawn() || c.times.empty())
             continue;
-        const double oldest = c.times.front();
-        points.clear();
-        points.reserve(c.times.size());
-        for (std::size_t k = 0; k < c.times.size(); ++k) {
-            const int x = g.xOf(c.times[k], oldest, window);
-            if (x > g.clip.right + 1 && !points.empty() && points.back().x() > g.clip.right)
-                break; // imported data runs on past the window: nothing more to see
-            points.emplace_back(x, g.yOf(c.values[k]));
-        }
+        curvePoints(c, g, window, points);
         p.setPen(QPen(kCurvePens[i], 0));
-        if (points.size() == 1)
-            p.drawPoint(points.front());
-        else
-            p.drawPolyline(points.data(), static_cast<int>(points.size()));
+        drawCurve(p, points);
     }
     p.restore();
 

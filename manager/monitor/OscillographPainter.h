@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -68,6 +69,14 @@ void paintPlot(QPainter& p, const OscillographGeometry& g, const OscillographMod
 // The window's band under the oscillograph: the Max/Min panels. `band` is the band's
 // rectangle in the window; `width` the window's client width.
 void paintGraphBand(QPainter& p, const QRect& band, int width, const OscillographModel& model);
+
+// The polyline of a curve: its samples' pixels, with the samples that fall into one pixel
+// column reduced to the first, lowest, highest and last of them (which draw the same pixels).
+void curvePoints(const GraphCurve& c, const OscillographGeometry& g, double windowSeconds,
+                 std::vector<QPoint>& points);
+
+// A curve's polyline with every point's own pixel.
+void drawCurve(QPainter& p, const std::vector<QPoint>& points);
 
 // The sample of a curve under the mouse x: the one at that x, else the nearer of the two
 // around it (the right one on a tie); nothing for an empty curve.

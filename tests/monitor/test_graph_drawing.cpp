@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace kvd;
@@ -170,4 +172,36 @@ TEST_F(GraphDrawingTest, PictureFiles) {
     EXPECT_EQ(f.size(), 54 + kSize.width() * kSize.height() * 4);
     EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), image);
     EXPECT_FALSE(saveGraphPicture(image, dir.filePath("no/such/folder/graph.bmp")));
+}
+
+TEST_F(GraphDrawingTest, ThinnedCurvesDrawTheSamePixels) {
+    // 12 000 noisy samples in a 20-minute window: some twenty a pixel column.
+    model.setChannel(0, resText(ids::ChannelOutputFrequency), "100.00", "0.00");
+    model.timePerDivision = 300000;
+    model.startRecording(QTime(12, 0));
+    std::uint32_t seed = 7;
+    for (int k = 0; k <= 12000; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        std::array<GraphReading, 4> r;
+        r[0].value = 50 + 40 * std::sin(k / 300.0) + (seed >> 24) / 25.0 - 5;
+        model.plotReadings(43200 + k / 10.0, r);
+    }
+    const GraphCurve& c = model.curves[0];
+    std::vector<QPoint> thinned;
+    curvePoints(c, g, model.windowSeconds(), thinned);
+    std::vector<QPoint> all;
+    for (std::size_t k = 0; k < c.times.size(); ++k)
+        all.emplace_back(g.xOf(c.times[k], c.times.front(), model.windowSeconds()),
+                         g.yOf(c.values[k]));
+    ASSERT_LT(thinned.size() * 4, all.size());
+    const auto draw = [this](const std::vector<QPoint>& points) {
+        QImage image(kSize, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setClipRect(g.clip.toQRect());
+        p.setPen(QPen(kCurvePens[0], 0));
+        drawCurve(p, points);
+        return image;
+    };
+    EXPECT_EQ(draw(thinned), draw(all));
 }

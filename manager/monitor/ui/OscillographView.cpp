@@ -42,8 +42,10 @@ void OscillographView::sampleTick() {
 }
 
 void OscillographView::redrawPlot() {
-    if (buffer_.isNull() || !isVisible())
-        return;
+    if (buffer_.isNull() || !isVisible() || !plotStale_)
+        return; // the picture in the buffer is this one already
+    plotStale_ = false;
+    ++plotRedraws_;
     const OscillographGeometry g(buffer_.size());
     QPainter p(&buffer_);
     paintPlot(p, g, model_, overlay_);
@@ -57,6 +59,7 @@ void OscillographView::renderAll() {
         buffer_ = QImage(size(), QImage::Format_RGB32);
     QPainter p(&buffer_);
     paintOscillograph(p, size(), model_, overlay_);
+    plotStale_ = false;
     update();
 }
 
@@ -77,15 +80,20 @@ void OscillographView::mouseMoveEvent(QMouseEvent* e) {
     const ZoomArrow hovered = g.arrowAt(pos);
     const bool arrowChanged = hovered != overlay_.hovered;
     overlay_.hovered = hovered;
+    const std::optional<QPoint> before = overlay_.mouse;
     if (g.plot.contains(pos))
         overlay_.mouse = pos;
     else
         overlay_.mouse.reset();
+    if (overlay_.mouse != before)
+        plotStale_ = true;
     if (arrowChanged)
         renderAll();
 }
 
 void OscillographView::leaveEvent(QEvent*) {
+    if (overlay_.mouse)
+        plotStale_ = true;
     overlay_.mouse.reset();
     if (overlay_.hovered != ZoomArrow::None) {
         overlay_.hovered = ZoomArrow::None;

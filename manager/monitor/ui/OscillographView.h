@@ -27,8 +27,10 @@ public:
     // One tick of timer 1: a sample, the value boxes and time axis, the plot; the timer stops
     // when the sample failed.
     void sampleTick();
-    // One tick of timer 2: the plot from the lists.
+    // One tick of timer 2: the plot from the lists, when the cursor moved since the last
+    // picture (a sample, a setting or the time scale redraw everything at once).
     void redrawPlot();
+    int plotRedraws() const { return plotRedraws_; }
     // Everything again (settings, time scale or data changed).
     void renderAll();
 
@@ -50,6 +52,8 @@ private:
     std::function<bool()> sample_;
     QImage buffer_;
     OscillographOverlay overlay_;
+    bool plotStale_ = false;
+    int plotRedraws_ = 0;
     QTimer sampleTimer_;
     QTimer redrawTimer_;
 };
