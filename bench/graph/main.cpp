@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
             rounds = std::atoi(argv[k + 1]);
     }
     std::printf("control %dx%d, %d rounds each\n", size.width(), size.height(), rounds);
-    std::printf("%-22s %10s %10s %12s %14s\n", "window", "samples", "plot ms", "full ms",
-                "share of core");
+    std::printf("%-16s %8s %9s %9s %9s %14s %14s\n", "window", "samples", "plot ms", "full ms",
+                "curves ms", "core, still", "core, cursor");
     struct Case {
         const char* name;
         int samples;
@@ -88,11 +88,13 @@ int main(int argc, char** argv) {
             for (const GraphCurve& curve : m.curves)
                 curvePoints(curve, g, m.windowSeconds(), pts);
         });
-        std::printf("  (building the four polylines: %.3f ms, %zu points in the last)\n", points,
-                    pts.size());
-        // A recording second: 100 plot redraws and 10 whole redraws after the samples.
-        const double share = (100 * plot + 10 * full) / 1000.0 * 100.0;
-        std::printf("%-22s %10d %10.3f %12.3f %13.1f%%\n", c.name, c.samples, plot, full, share);
+        // A recording second: the whole control after each of the 10 samples; the plot alone
+        // on the other 90 ticks of timer 2, but only while the cursor moves over the plot
+        // (otherwise the picture has not changed and the tick draws nothing).
+        const double still = 10 * full / 1000.0 * 100.0;
+        const double moving = (10 * full + 90 * plot) / 1000.0 * 100.0;
+        std::printf("%-16s %8d %9.3f %9.3f %9.3f %13.1f%% %13.1f%%\n", c.name, c.samples, plot,
+                    full, points, still, moving);
     }
     return 0;
 }

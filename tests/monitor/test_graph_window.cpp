@@ -203,3 +203,42 @@ TEST_F(GraphWindowTest, SavesTheClientAreaAsBmp) {
     EXPECT_FALSE(window->savePicture(dir.filePath("no/folder/graph.bmp")));
     EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::FileNotExist});
 }
+
+namespace {
+
+// The exchange seam as the program fills it, seen from the window: what each call found.
+class WatchingHook : public GraphExchangeHook {
+public:
+    explicit WatchingHook(GraphWindow& w) : window(w) {}
+    void exportGraph(QWidget*, const OscillographModel& m, Prompter&) override {
+        calls.push_back({true, window.view()->sampling(), m.running});
+    }
+    void importGraph(QWidget*, OscillographModel& m, Prompter&) override {
+        calls.push_back({false, window.view()->sampling(), m.running});
+    }
+    struct Call {
+        bool isExport;
+        bool sampling;
+        bool running;
+    };
+    GraphWindow& window;
+    std::vector<Call> calls;
+};
+
+} // namespace
+
+TEST_F(GraphWindowTest, ExportAndImportStopTheRecordingFirst) {
+    WatchingHook hook(*window);
+    setGraphExchangeHook(&hook);
+    for (int command : {ids::CmdGraphExport, ids::CmdGraphImport}) {
+        window->start();
+        window->runCommand(command);
+        EXPECT_FALSE(window->bandTimerRunning()) << command;
+    }
+    setGraphExchangeHook(nullptr);
+    ASSERT_EQ(hook.calls.size(), 2u);
+    for (const auto& c : hook.calls) {
+        EXPECT_FALSE(c.sampling) << c.isExport;
+        EXPECT_FALSE(c.running) << c.isExport;
+    }
+}
