@@ -120,7 +120,7 @@ TEST_F(GraphWindowTest, ChannelDialogChecksTheRangesInCurveOrder) {
     ChannelSetting s[4];
     for (ChannelSetting& c : s)
         c = {1, resText(ids::ChannelSetFrequency), "10.00", "0.00"};
-    ParameterSetDialog dialog({1, 3}, 1, s, prompter);
+    GraphChannelDialog dialog({1, 3}, 1, s, prompter);
     EXPECT_EQ(dialog.stationBox()->currentText(), "3");
     EXPECT_EQ(dialog.channelBox(0)->currentIndex(), 1);
     dialog.minimumEdit(1)->setText("20");
@@ -154,7 +154,7 @@ TEST_F(GraphWindowTest, ChannelDialogChecksTheRangesInCurveOrder) {
 }
 
 TEST_F(GraphWindowTest, TimeDialog) {
-    SetTimeDialog dialog(15000, prompter);
+    GraphTimeDialog dialog(15000, prompter);
     EXPECT_EQ(dialog.minutesEdit()->text(), "1");
     EXPECT_EQ(dialog.secondsEdit()->text(), "0");
     dialog.show();

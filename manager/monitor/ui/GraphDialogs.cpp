@@ -36,7 +36,7 @@ void keepPrevious(QLineEdit* edit) {
 
 } // namespace
 
-ParameterSetDialog::ParameterSetDialog(const QList<int>& stations, int stationIndex,
+GraphChannelDialog::GraphChannelDialog(const QList<int>& stations, int stationIndex,
                                        const ChannelSetting (&settings)[4], Prompter& prompter,
                                        QWidget* parent)
     : QDialog(parent), prompter_(prompter) {
@@ -78,7 +78,7 @@ ParameterSetDialog::ParameterSetDialog(const QList<int>& stations, int stationIn
     grid->addWidget(okCancel(this, d), 6, 0, 1, 4);
 }
 
-void ParameterSetDialog::guard(QLineEdit* edit) {
+void GraphChannelDialog::guard(QLineEdit* edit) {
     keepPrevious(edit);
     connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
         const std::optional<QString> kept = rangeEditText(text);
@@ -92,11 +92,11 @@ void ParameterSetDialog::guard(QLineEdit* edit) {
     });
 }
 
-int ParameterSetDialog::stationIndex() const {
+int GraphChannelDialog::stationIndex() const {
     return std::max(0, station_->currentIndex());
 }
 
-void ParameterSetDialog::settings(ChannelSetting (&out)[4]) const {
+void GraphChannelDialog::settings(ChannelSetting (&out)[4]) const {
     const QStringList names = graphChannelNames();
     for (int i = 0; i < 4; ++i) {
         const int index = std::max(0, channel_[i]->currentIndex());
@@ -104,7 +104,7 @@ void ParameterSetDialog::settings(ChannelSetting (&out)[4]) const {
     }
 }
 
-void ParameterSetDialog::accept() {
+void GraphChannelDialog::accept() {
     ChannelSetting now[4];
     settings(now);
     const int bad = firstCurveWithEmptyRange(now);
@@ -117,7 +117,7 @@ void ParameterSetDialog::accept() {
     QDialog::accept();
 }
 
-SetTimeDialog::SetTimeDialog(int timePerDivision, Prompter& prompter, QWidget* parent)
+GraphTimeDialog::GraphTimeDialog(int timePerDivision, Prompter& prompter, QWidget* parent)
     : QDialog(parent), prompter_(prompter), result_(timePerDivision) {
     constexpr int d = ids::DialogSetTime;
     setWindowTitle(dialogText(d, 0));
@@ -137,7 +137,7 @@ SetTimeDialog::SetTimeDialog(int timePerDivision, Prompter& prompter, QWidget* p
     grid->addWidget(okCancel(this, d), 2, 0, 1, 3);
 }
 
-void SetTimeDialog::guard(QLineEdit* edit) {
+void GraphTimeDialog::guard(QLineEdit* edit) {
     keepPrevious(edit);
     connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
         if (timeEditValue(text))
@@ -147,7 +147,7 @@ void SetTimeDialog::guard(QLineEdit* edit) {
     });
 }
 
-void SetTimeDialog::accept() {
+void GraphTimeDialog::accept() {
     const auto tpd = OscillographModel::timePerDivisionFor(
         timeEditValue(minutes_->text()).value_or(0), timeEditValue(seconds_->text()).value_or(0));
     if (!tpd) {

@@ -14,10 +14,10 @@ namespace kvd {
 
 class Prompter;
 
-class ParameterSetDialog : public QDialog {
+class GraphChannelDialog : public QDialog {
     Q_OBJECT
 public:
-    ParameterSetDialog(const QList<int>& stations, int stationIndex,
+    GraphChannelDialog(const QList<int>& stations, int stationIndex,
                        const ChannelSetting (&settings)[4], Prompter& prompter,
                        QWidget* parent = nullptr);
 
@@ -42,10 +42,10 @@ private:
     QLineEdit* minimum_[4] = {};
 };
 
-class SetTimeDialog : public QDialog {
+class GraphTimeDialog : public QDialog {
     Q_OBJECT
 public:
-    SetTimeDialog(int timePerDivision, Prompter& prompter, QWidget* parent = nullptr);
+    GraphTimeDialog(int timePerDivision, Prompter& prompter, QWidget* parent = nullptr);
 
     // The new time per division once accepted.
     int timePerDivision() const { return result_; }

@@ -251,7 +251,7 @@ void GraphWindow::chooseSettings() {
         now[i] = {state_.channels[i].index, model_.curves[static_cast<std::size_t>(i)].name,
                   model_.curves[static_cast<std::size_t>(i)].upperText,
                   model_.curves[static_cast<std::size_t>(i)].lowerText};
-    ParameterSetDialog dialog(state_.stations, state_.graphStation, now, prompter_, this);
+    GraphChannelDialog dialog(state_.stations, state_.graphStation, now, prompter_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     ChannelSetting chosen[4];
@@ -262,7 +262,7 @@ void GraphWindow::chooseSettings() {
 void GraphWindow::chooseTime() {
     if (!state_.connected)
         return;
-    SetTimeDialog dialog(model_.timePerDivision, prompter_, this);
+    GraphTimeDialog dialog(model_.timePerDivision, prompter_, this);
     if (dialog.exec() == QDialog::Accepted)
         setTimePerDivision(dialog.timePerDivision());
 }

@@ -3,13 +3,10 @@
 #include "core/Prompter.h"
 #include "core/ResourceLibrary.h"
 #include "reports/GraphExchange.h"
+#include "reports/ui/ExchangeDialogs.h"
 #include "resources/StringIds.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace kvd {
 namespace {
@@ -24,25 +21,6 @@ QString qtFilter(const QString& windowsFilter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-// The export's choice of format: "Excel Format" or "CSV Format". Nothing on Cancel.
-std::optional<bool> chooseWorkbook(QWidget* parent) {
-    QDialog d(parent);
-    d.setWindowTitle(resText(ids::CmdGraphExport).section(u'\n', 1).trimmed());
-    auto* excel = new QRadioButton(QStringLiteral("Excel Format"), &d);
-    auto* csv = new QRadioButton(QStringLiteral("CSV Format"), &d);
-    excel->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(excel);
-    layout->addWidget(csv);
-    layout->addWidget(buttons);
-    if (d.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return excel->isChecked();
-}
-
 } // namespace
 
 bool GraphExchangeCommands::exportTo(const OscillographModel& model, bool workbook,
@@ -54,9 +32,10 @@ bool GraphExchangeCommands::exportTo(const OscillographModel& model, bool workbo
 
 void GraphExchangeCommands::exportGraph(QWidget* parent, const OscillographModel& model,
                                         Prompter& p) {
-    const std::optional<bool> workbook = chooseWorkbook(parent);
-    if (!workbook)
+    const std::optional<int> format = ExportFormatDialog::choose(parent); // 0 Excel, 1 CSV
+    if (!format)
         return;
+    const std::optional<bool> workbook = *format == 0;
     const QString ext = *workbook ? QStringLiteral("*.xlsx") : QStringLiteral("*.csv");
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
