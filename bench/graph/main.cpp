@@ -75,9 +75,17 @@ int main(int argc, char** argv) {
         const OscillographGeometry g(size);
         const OscillographOverlay cursor{QPoint(g.plot.left + g.plot.width() / 2, g.plot.top + 30),
                                          ZoomArrow::None};
+        // Timer 2 with the cursor moving: the plot as the last sample left it, and the cursor.
+        QImage base(g.plot.toQRect().size(), QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            paintPlot(p, g, m, {});
+            base = image.copy(g.plot.toQRect());
+        }
         const double plot = msPerCall(rounds, [&] {
             QPainter p(&image);
-            paintPlot(p, g, m, cursor);
+            p.drawImage(g.plot.left, g.plot.top, base);
+            paintCursor(p, g, m, cursor);
         });
         const double full = msPerCall(rounds / 3 + 1, [&] {
             QPainter p(&image);

@@ -298,9 +298,15 @@ void paintPlot(QPainter& p, const OscillographGeometry& g, const OscillographMod
         drawCurve(p, points);
     }
     p.restore();
+    paintCursor(p, g, m, overlay);
+}
 
+void paintCursor(QPainter& p, const OscillographGeometry& g, const OscillographModel& m,
+                 const OscillographOverlay& overlay) {
     if (!overlay.mouse)
         return;
+    const EdgeRect& P = g.plot;
+    const double window = m.windowSeconds();
     const int mx = overlay.mouse->x();
     p.save();
     p.setClipRect(P.toQRect());

@@ -66,6 +66,10 @@ void paintOscillograph(QPainter& p, QSize client, const OscillographModel& model
 void paintPlot(QPainter& p, const OscillographGeometry& g, const OscillographModel& model,
                const OscillographOverlay& overlay);
 
+// The cursor line and its readouts, over a plot painted without them.
+void paintCursor(QPainter& p, const OscillographGeometry& g, const OscillographModel& model,
+                 const OscillographOverlay& overlay);
+
 // The window's band under the oscillograph: the Max/Min panels. `band` is the band's
 // rectangle in the window; `width` the window's client width.
 void paintGraphBand(QPainter& p, const QRect& band, int width, const OscillographModel& model);

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -241,4 +242,30 @@ TEST_F(GraphWindowTest, ExportAndImportStopTheRecordingFirst) {
         EXPECT_FALSE(c.sampling) << c.isExport;
         EXPECT_FALSE(c.running) << c.isExport;
     }
+}
+
+// The 10 ms tick puts the cursor on the plot the last sample left: the picture is the one a
+// whole redraw would make.
+TEST_F(GraphWindowTest, CursorTickDrawsWhatAWholeRedrawDraws) {
+    chooseChannels();
+    window->start();
+    window->view()->stopSampling();
+    for (int k = 0; k < 5; ++k)
+        window->view()->sampleTick();
+    OscillographView* view = window->view();
+    const OscillographGeometry g = view->geometryNow();
+    const int before = view->plotRedraws();
+    view->redrawPlot();
+    EXPECT_EQ(view->plotRedraws(), before) << "nothing moved: nothing drawn";
+    const QPoint mouse(g.plot.left + g.plot.width() / 5, g.plot.top + 20);
+    QTest::mouseMove(view, mouse);
+    ASSERT_EQ(view->overlay().mouse, mouse);
+    view->redrawPlot();
+    EXPECT_EQ(view->plotRedraws(), before + 1);
+    QImage expected(view->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&expected);
+        paintOscillograph(p, view->size(), window->model(), view->overlay());
+    }
+    EXPECT_EQ(view->frame(), expected);
 }

@@ -48,7 +48,9 @@ void OscillographView::redrawPlot() {
     ++plotRedraws_;
     const OscillographGeometry g(buffer_.size());
     QPainter p(&buffer_);
-    paintPlot(p, g, model_, overlay_);
+    // Only the cursor moved: the plot under it has not changed since the last whole picture.
+    p.drawImage(g.plot.left, g.plot.top, plotBase_);
+    paintCursor(p, g, model_, overlay_);
     update(g.plot.toQRect());
 }
 
@@ -58,7 +60,12 @@ void OscillographView::renderAll() {
     if (buffer_.size() != size())
         buffer_ = QImage(size(), QImage::Format_RGB32);
     QPainter p(&buffer_);
-    paintOscillograph(p, size(), model_, overlay_);
+    OscillographOverlay noCursor = overlay_;
+    noCursor.mouse.reset();
+    paintOscillograph(p, size(), model_, noCursor);
+    const OscillographGeometry g(size());
+    plotBase_ = buffer_.copy(g.plot.toQRect());
+    paintCursor(p, g, model_, overlay_);
     plotStale_ = false;
     update();
 }

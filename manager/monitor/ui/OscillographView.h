@@ -51,6 +51,7 @@ private:
     OscillographModel& model_;
     std::function<bool()> sample_;
     QImage buffer_;
+    QImage plotBase_; // the plot as the last whole picture drew it, without the cursor
     OscillographOverlay overlay_;
     bool plotStale_ = false;
     int plotRedraws_ = 0;
