@@ -32,7 +32,7 @@ bool GraphSampler::sample(OscillographModel& model, int station, const QTime& no
     for (int i = 0; i < OscillographModel::kCurves; ++i)
         names[static_cast<std::size_t>(i)] = model.curves[static_cast<std::size_t>(i)].name;
     const auto readings = decodeGraphBlock(names, words.data());
-    const double time = secondsOfDay(now);
+    const double time = model.continuedTime(secondsOfDay(now));
     model.noteReadings(time, readings);
 
     // The link checked the CRC of what it kept; this checks the bytes it received.

@@ -106,6 +106,16 @@ void OscillographModel::appendRecord(double time, const std::array<QString, kCur
     sampleTimes.push_back(time);
 }
 
+double OscillographModel::continuedTime(double secondsOfDay) const {
+    if (sampleTimes.empty())
+        return secondsOfDay;
+    double t = secondsOfDay;
+    // A step back of more than half a day is the clock passing midnight.
+    while (t < sampleTimes.back() - 43200)
+        t += 86400;
+    return t;
+}
+
 double OscillographModel::newestTime() const {
     double newest = secondsOfDay(startTime);
     for (const GraphCurve& c : curves)

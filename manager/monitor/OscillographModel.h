@@ -77,6 +77,10 @@ public:
     void noteReadings(double time, const std::array<GraphReading, kCurves>& readings);
     void plotReadings(double time, const std::array<GraphReading, kCurves>& readings);
 
+    // A time of day as the next sample's time: past midnight it counts on from the previous
+    // sample (86 400 s and up) so that the curves and the window run on.
+    double continuedTime(double secondsOfDay) const;
+
     // One imported record: texts, values and time, not cut to the window.
     void appendRecord(double time, const std::array<QString, kCurves>& texts);
 

@@ -44,7 +44,7 @@ void apply(OscillographModel& model, const GraphFile& f) {
         model.setChannel(i, f.names[k], f.maximums[k], f.minimums[k]);
     }
     for (const auto& [time, texts] : f.records)
-        model.appendRecord(time, texts);
+        model.appendRecord(model.continuedTime(time), texts);
     if (!f.records.empty()) {
         const double t = f.records.front().first;
         const auto ms = static_cast<int>(std::llround(t * 1000.0)) % (24 * 3600 * 1000);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kvd;
 
 namespace {
@@ -206,4 +208,19 @@ TEST_F(GraphModelTest, DialogEditRules) {
                                                                 {"-2", {}}, {"x", {}}, {"+4", {}}};
     for (const auto& [text, value] : times)
         EXPECT_EQ(timeEditValue(QString::fromLatin1(text)), value) << text;
+}
+
+TEST_F(GraphModelTest, ARecordingRunsOnPastMidnight) {
+    OscillographModel m;
+    m.startRecording(QTime(23, 59, 50));
+    for (int k = 0; k <= 200; ++k) { // 23:59:50 … 00:00:10 on the clock
+        const double clock = std::fmod(86390 + k / 10.0, 86400);
+        const double t = m.continuedTime(clock);
+        m.noteReadings(t, raw(k));
+        m.plotReadings(t, raw(k));
+    }
+    EXPECT_EQ(m.curves[0].times.size(), 201u);
+    EXPECT_NEAR(m.curves[0].times.back() - m.curves[0].times.front(), 20, 1e-6);
+    EXPECT_FALSE(m.spanExceedsWindow());
+    EXPECT_EQ(sampleTimeText(m.sampleTimes.back()), "0:00:10.00");
 }
