@@ -59,7 +59,6 @@ void ExchangeCommands::compare() {
         });
     }
     window_->initialise(*mode, doc->groups(), diffs_);
-    window_->adjustSize();
     const QRect frame = frame_.frameGeometry();
     window_->move(frame.center() - window_->rect().center());
     window_->show();

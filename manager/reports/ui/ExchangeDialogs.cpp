@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -129,6 +130,7 @@ CompareWindow::CompareWindow(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addLayout(row);
+    resize(640, 340);
 }
 
 void CompareWindow::initialise(CompareMode mode, const std::vector<ParamGroup>& groups,
@@ -142,6 +144,9 @@ void CompareWindow::initialise(CompareMode mode, const std::vector<ParamGroup>& 
     for (int id : compareHeaderIds(mode))
         headers << r.string(id);
     list_->setHorizontalHeaderLabels(headers);
+    // The description column takes what the fixed columns leave of the list's width.
+    if (layout())
+        layout()->activate();
     const auto widths = compareColumnWidths(std::max(list_->viewport()->width(), 400));
     for (int c = 0; c < 4; ++c)
         list_->setColumnWidth(c, widths[c]);
