@@ -77,6 +77,7 @@ std::string compareText(const std::vector<DiffGroup>& diffs, CompareMode mode) {
 
 bool saveCompareText(const QString& path, const std::vector<DiffGroup>& diffs, CompareMode mode) {
     QSaveFile file(path);
+    file.setDirectWriteFallback(true); // a writable file in a folder that is not
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const std::string text = compareText(diffs, mode);

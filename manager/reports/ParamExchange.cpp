@@ -86,6 +86,7 @@ bool exportCsv(const ProjectParams& params, int modelCode, const QString& path, 
                const QDateTime& when) {
     const std::string content = parameterCsvText(params.groups(), modelCode, when);
     QSaveFile file(path);
+    file.setDirectWriteFallback(true); // a writable file in a folder that is not
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(content.data(), static_cast<qint64>(content.size())) !=
             static_cast<qint64>(content.size()) ||
