@@ -104,7 +104,12 @@ std::string csvLine(const std::vector<std::string>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i)
             out += ',';
-        out += csvField(fields[i]);
+        // An empty last field would vanish: text after the last comma counts only when there
+        // is some.
+        if (i > 0 && i + 1 == fields.size() && fields[i].empty())
+            out += "\"\"";
+        else
+            out += csvField(fields[i]);
     }
     return out;
 }

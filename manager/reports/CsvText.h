@@ -24,7 +24,8 @@ std::vector<std::string> splitCsvFields(std::string_view line);
 // or LF; else unchanged, byte for byte.
 std::string csvField(std::string_view text);
 
-// Fields joined with "," after csvField.
+// Fields joined with "," after csvField; an empty last field is written as "" so that it
+// reads back as a field.
 std::string csvLine(const std::vector<std::string>& fields);
 
 } // namespace kvd

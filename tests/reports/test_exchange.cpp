@@ -268,6 +268,7 @@ TEST_F(ExchangeTest, CsvExportWritesHeaderLinesAndOneLinePerParameter) {
 }
 
 TEST_F(ExchangeTest, CsvExportThenImportRestoresEveryValue) {
+    groups()[13].items.back().editValue = ""; // an empty value is written so it reads back
     const auto exported = snapshot();
     const std::string csv = exportedCsv();
     EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ExportSuccess});

@@ -66,6 +66,7 @@ TEST(CsvText, WrittenFieldsSplitBackUnchanged) {
         const std::string line = kvd::csvLine({text, "5"});
         EXPECT_EQ(kvd::splitCsvFields(line), (Strings{text, "5"})) << line;
     }
+    EXPECT_EQ(kvd::splitCsvFields(kvd::csvLine({"00-01 empty", ""})), (Strings{"00-01 empty", ""}));
     // Fields without a comma or quote are written byte for byte.
     EXPECT_EQ(kvd::csvLine({"00-00 Code", " 1.5"}), "00-00 Code, 1.5");
 }
