@@ -57,6 +57,36 @@ constexpr OptionSpec kStatusOptions[] = {kPortOption,
 constexpr OptionSpec kPanelOptions[] = {
     kPortOption, kBaudOption,      kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
     kOneStation, kOneStationAlias, kYesOption,        kQuietOption,         kHelpOption};
+constexpr OptionSpec kCompareOptions[] = {kPortOption,
+                                          kBaudOption,
+                                          kLineFormatOption,
+                                          kOldLineFormatOption,
+                                          kTimeoutOption,
+                                          kOneStation,
+                                          kOneStationAlias,
+                                          {"mode", 'm', "0|1|2"},
+                                          {"output", 'o', "DIFF.txt"},
+                                          kYesOption,
+                                          kQuietOption,
+                                          kHelpOption};
+constexpr OptionSpec kExportOptions[] = {{"output", 'o', "FILE"}, kQuietOption, kHelpOption};
+constexpr OptionSpec kImportOptions[] = {{"output", 'o', "FILE.qf7"}, kQuietOption, kHelpOption};
+constexpr OptionSpec kRecordOptions[] = {kPortOption,
+                                         kBaudOption,
+                                         kLineFormatOption,
+                                         kOldLineFormatOption,
+                                         kTimeoutOption,
+                                         kOneStation,
+                                         kOneStationAlias,
+                                         {"channels", 'c', "NAMES"},
+                                         {"seconds", 0, "S"},
+                                         {"output", 'o', "FILE"},
+                                         {"interval", 0, "MS"},
+                                         kYesOption,
+                                         kQuietOption,
+                                         kHelpOption};
+constexpr OptionSpec kPlotOptions[] = {{"output", 'o', "FILE.png"}, {"size", 0, "WxH"},
+                                       kHelpOption};
 
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
@@ -193,6 +223,63 @@ constexpr Command kCommands[] = {
      "decimals (30, 12.5, 50.00).\n\n"
      "  -s, --station N     the station (--stations N is the same)\n" KVD_LINE_HELP,
      kPanelOptions, runFrequency},
+    {"compare", "kvd compare FILE.qf7 [--mode 0|1|2] [--port PORT --station N] [-o DIFF.txt]",
+     "list the parameters whose two chosen values differ",
+     "Compares two value columns of the project as the Compare command does, text for text\n"
+     "(\"50.0\" and \"50.00\" differ): mode 0 factory setting and edit value, mode 1 factory\n"
+     "setting and read value, mode 2 edit value and read value. Modes 1 and 2 first read all\n"
+     "groups of the station into the read values (the edit values stay). Prints the differing\n"
+     "parameters group by group, or with -o writes the text file the Save button writes (an\n"
+     "empty file when nothing differs). The number of differences goes to standard error;\n"
+     "finding differences is no failure.\n\n"
+     "  -m, --mode MODE     0, 1 or 2 (default 2 with --port, else 0)\n"
+     "  -o, --output FILE   write the differences to FILE instead of printing them\n"
+     "  -s, --station N     the station to read in modes 1 and 2\n" KVD_LINE_HELP,
+     kCompareOptions, runCompare},
+    {"export", "kvd export FILE.qf7 -o OUT.csv|OUT.xlsx",
+     "write a project's parameters to a CSV file or a workbook",
+     "Writes the project's parameters as the Export command does: a .csv name gives the CSV\n"
+     "file (model, header, date and time, then one line per parameter with its edit value), a\n"
+     ".xlsx name the workbook made from the template \"KVD Parameter.xlsx\" (one sheet per\n"
+     "group with code and description, factory setting and edit value).\n\n"
+     "  -o, --output FILE   the file to write; its extension chooses the format\n"
+     "  -q, --quiet         leave out the messages that only report success\n",
+     kExportOptions, runExport},
+    {"import", "kvd import FILE.qf7 IN.csv|IN.xls|IN.xlsx [-o NEW.qf7]",
+     "take parameter values from a CSV file or a workbook into a project",
+     "Reads the values of a file made by export (or edited since) into the project as the\n"
+     "Import command does and saves the project to -o FILE or, without -o, back to FILE.qf7.\n"
+     "A CSV line that does not fit the project, or a value the parameter does not accept,\n"
+     "stops the import with the line's number; then nothing is saved.\n\n"
+     "  -o, --output FILE   the project file to write (default: FILE.qf7 itself)\n"
+     "  -q, --quiet         leave out the messages that only report success\n",
+     kImportOptions, runImport},
+    {"record",
+     "kvd record --port PORT --station N --channels NAMES --seconds S [-o FILE.csv|FILE.xlsx] "
+     "[--interval MS] [OPTIONS]",
+     "record up to four monitored values of a station as the graph window does",
+     "Samples the station's monitor block (registers 0x2523 to 0x252D) as the graph window\n"
+     "does, every 100 ms unless --interval says otherwise, for S seconds. With -o the\n"
+     "recording is written as the graph window's Export writes it (CSV, or a workbook made from\n"
+     "\"KVD GraphData.xlsx\"); without -o each record is printed as it arrives: index, the four\n"
+     "sample texts and the time. A failed exchange ends the recording with the program's\n"
+     "message; what was recorded is still written, and the status is 1.\n\n"
+     "  -c, --channels NAMES  one to four curves, separated by commas: a channel name (Set\n"
+     "                      Frequency, Output Frequency, Output Voltage, DC Voltage, Output\n"
+     "                      Current, PID Feedback, PID Input, AVI Input, ACI Input, No display),\n"
+     "                      optionally with its range as NAME:MIN:MAX (default 0 to 10)\n"
+     "      --seconds S     how long to record\n"
+     "  -o, --output FILE   FILE.csv or FILE.xlsx\n"
+     "      --interval MS   time between samples, 10 to 60000 (default 100)\n" KVD_LINE_HELP,
+     kRecordOptions, runRecord},
+    {"plot", "kvd plot FILE.csv|FILE.xlsx -o FILE.png [--size WxH]",
+     "draw a recording as the graph window shows it, into a picture",
+     "Imports a recording as the graph window's Import does and draws its oscillograph, the\n"
+     "whole recording across the four divisions, into a PNG (or, for any other name, a BMP as\n"
+     "the window's Save writes it). No display is needed.\n\n"
+     "  -o, --output FILE   the picture\n"
+     "      --size WxH      its size in pixels (default 800x450)\n",
+     kPlotOptions, runPlot},
 };
 
 #undef KVD_LINE_HELP

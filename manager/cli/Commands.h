@@ -69,5 +69,10 @@ int runAbnormal(Context& c);
 int runFaultReset(Context& c);
 int runJog(Context& c);
 int runFrequency(Context& c);
+int runCompare(Context& c);
+int runExport(Context& c);
+int runImport(Context& c);
+int runRecord(Context& c);
+int runPlot(Context& c);
 
 } // namespace kvd::cli

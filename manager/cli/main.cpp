@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 using namespace kvd;
@@ -64,7 +66,14 @@ int finish(int rc, ConsolePrompter& prompter, const QString& command) {
 
 int main(int argc, char** argv) {
     catchStopSignals();
-    QCoreApplication app(argc, argv);
+    // plot draws text, which needs a GUI application; the offscreen platform needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::strcmp(argv[1], "plot") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kvd"));
 
     QStringList args = QCoreApplication::arguments();

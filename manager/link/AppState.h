@@ -49,6 +49,7 @@ struct AppState {
     bool writing = false;
     QString lastErrorText;
     ChannelSetting channels[4];
+    int graphStation = 0; // index into `stations` the graph polls; for the run only
 
     ConnectionSettings settings;
 

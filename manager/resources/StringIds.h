@@ -26,6 +26,12 @@ constexpr int DialogProgress = 167;
 constexpr int DialogRead = 172;          // station of the Read command
 constexpr int DialogStationSelect = 192; // station of the other transfers
 constexpr int DialogParameterSelect = 199;
+constexpr int DialogCompareSelect = 188;
+constexpr int DialogCompare = 193;
+constexpr int DialogExportFormat = 5779;
+constexpr int DialogGraph = 102;
+constexpr int DialogParameterSet = 261; // channels of the graph
+constexpr int DialogSetTime = 302;      // time span of the graph
 
 // Controls whose texts the library carries beyond the ones named with their dialog.
 constexpr int ConnectStationHint = 1071; // hint line under the station text of DialogConnect

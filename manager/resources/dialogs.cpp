@@ -140,10 +140,64 @@ constexpr KvdDialogText kKeyPad[] = {
     {1201, "Hz"},
     {1202, "COMM. SEQ (00-02)"},
     {1203, "COMM. REF (00-05)"},
+// The graph window and its two dialogs. Statics without an id of their own use 1200 and up.
+constexpr KvdDialogText kGraph[] = {
+    {0, "Graph"},
+};
+
+constexpr KvdDialogText kParameterSet[] = {
+    {0, "Parameter Set"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1200, "Maximum"},
+    {1201, "Minimum"},
+    {1202, "Yellow Curve"},
+    {1203, "Green Curve"},
+    {1204, "Red Curve"},
+    {1205, "Blue Curve"},
+    {1206, "Station Num:"},
+    {1207, "No Display"}, // first item of the channel lists
+};
+
+constexpr KvdDialogText kSetTime[] = {
+    {0, "Set Time"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1200, "Time Interval:"},
+    {1201, "(*1 Minute)"},
+    {1202, "(*1 Second)"},
+};
+
+// Compare: which two value columns (188), and the result window (193).
+constexpr KvdDialogText kCompareSelect[] = {
+    {0, "参数比较选择"},
+    {1, "确定"},            // IDOK
+    {2, "取消"},            // IDCANCEL
+    {1000, "比较内容选择"}, // group box
+    {1072, "出厂值和编辑值比较"},
+    {1059, "出厂值和读取值比较"},
+    {1060, "编辑值和读取值比较"},
+};
+
+constexpr KvdDialogText kCompare[] = {
+    {0, "比较"},
+    {2, "关闭"}, // IDCANCEL
+    {1090, ""},  // the list of differences
+    {1096, "保存"},
+    {1097, "打印"},
+};
+
+// The file format of parameter export and import.
+constexpr KvdDialogText kExportFormat[] = {
+    {0, "Export/Import Format"},
+    {1, "OK"}, // IDOK
+    {1072, "Excel Format"},
+    {1059, "CSV Format"},
 };
 
 constexpr DialogResource kDialogs[] = {
     {100, kAbout},
+    {102, kGraph},
     {131, kModelSelect},
     {138, kConnect},
     {146, kKeyPad},
@@ -151,9 +205,14 @@ constexpr DialogResource kDialogs[] = {
     {167, kProgress},
     {171, kMonitorControl},
     {172, kRead},
+    {188, kCompareSelect},
     {189, kMonitorStatus},
     {192, kStationSelect},
+    {193, kCompare},
     {199, kParameterSelect},
+    {261, kParameterSet},
+    {302, kSetTime},
+    {5779, kExportFormat},
 };
 
 } // namespace

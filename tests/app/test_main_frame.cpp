@@ -2,6 +2,8 @@
 #include "app/ui/ProgressWindow.h"
 #include "core/ResourceLibrary.h"
 #include "drive-sim/Simulator.h"
+#include "monitor/OscillographModel.h"
+#include "monitor/ui/GraphWindow.h"
 #include "reports/ui/CQ770View.h"
 #include "resources/StringIds.h"
 #include "support/GuiTestApp.h"
@@ -710,4 +712,31 @@ TEST_F(MainFrameTest, KeyPadOpensItsWindowModally) {
     answer.stop();
     EXPECT_EQ(opened, QLatin1String("dialog146"));
     state.connected = false;
+}
+
+TEST_F(MainFrameTest, GraphWatchOpensTheGraphWindowModallyWithTheProjectsChannels) {
+    CMainFrame frame(state, recent, &prompter);
+    frame.show();
+    EXPECT_NE(graphExchangeHook(), nullptr) << "the graph windows' Export and Import";
+    frame.newOnlineProject();
+    frame.updateCommandStates();
+    ASSERT_TRUE(frame.action(ids::CmdGraphWatch)->isEnabled());
+    state.channels[1] = {2, resText(ids::ChannelOutputFrequency), "60.00", "0.00"};
+    bool modal = false;
+    QString channel;
+    qsizetype open = 0;
+    QTimer::singleShot(0, &frame, [&] {
+        const auto windows = frame.findChildren<GraphWindow*>();
+        open = windows.size();
+        for (GraphWindow* w : windows) {
+            modal = w->isModal() && QApplication::activeModalWidget() == w;
+            channel = w->model().curves[1].name;
+            w->reject();
+        }
+    });
+    frame.runCommand(ids::CmdGraphWatch);
+    EXPECT_EQ(open, 1);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(channel, resText(ids::ChannelOutputFrequency));
+    EXPECT_TRUE(frame.findChildren<GraphWindow*>().isEmpty()) << "closing ends the window";
 }

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -107,6 +108,14 @@ public:
     int size() {
         std::lock_guard lock(mu_);
         return static_cast<int>(frames_.size());
+    }
+    // 0x03 requests of `count` registers from `start`.
+    int reads(int start, int count) {
+        std::lock_guard lock(mu_);
+        return static_cast<int>(std::count_if(frames_.begin(), frames_.end(), [&](const auto& f) {
+            return f.size() > 6 && f[1] == 0x03 && (f[2] << 8 | f[3]) == start &&
+                   (f[4] << 8 | f[5]) == count;
+        }));
     }
     // Start register and count of each 0x10 request, in order.
     std::vector<std::pair<int, int>> writeBlocks() {
@@ -832,7 +841,8 @@ TEST_F(Cli, HelpAndPorts) {
     EXPECT_TRUE(ports.out.startsWith("port  ")) << ports.out.toStdString();
     EXPECT_TRUE(ports.out.contains(QRegularExpression("\nTCPIP +- +- +- +Ethernet module\n$")))
         << ports.out.toStdString();
-    for (const char* command : {"ports", "probe", "read", "write", "show", "get", "set"}) {
+    for (const char* command :
+         {"ports", "probe", "read", "write", "show", "get", "set", "compare", "export", "import"}) {
         const Outcome help = kvd({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: kvd ") + command)) << command;
@@ -841,4 +851,130 @@ TEST_F(Cli, HelpAndPorts) {
     EXPECT_EQ(kvd({}).status, 2);
 }
 
+// compare, export and import on a project read from a drive: what a script that sends a
+// parameter set away and takes it back does.
+TEST_F(Cli, ExportImportAndCompareAProject) {
+    startLine({drive(1)});
+    ASSERT_EQ(kvd({"read", "--port", port, "--station", "1", "-o", "p.qf7"}).status, 0);
+    editProject(path("p.qf7"), {{"00-11", "42.50"}});
+
+    const Outcome offline = kvd({"compare", "p.qf7"});
+    EXPECT_EQ(offline.status, 0);
+    EXPECT_TRUE(lines(offline.out).contains("00-11 50.00 42.50 Keypad frequency reference"))
+        << offline.out.toStdString();
+    EXPECT_TRUE(offline.err.contains("1 difference")) << offline.err.toStdString();
+
+    ASSERT_EQ(kvd({"export", "p.qf7", "-o", "p.csv"}).status, 0);
+    ASSERT_EQ(kvd({"export", "p.qf7", "-o", "p.xlsx"}).status, 0);
+    editProject(path("p.qf7"), {{"00-11", "50.00"}});
+    for (const char* file : {"p.csv", "p.xlsx"}) {
+        const Outcome imported = kvd({"import", "p.qf7", file, "-o", "q.qf7"});
+        EXPECT_EQ(imported.status, 0) << file << imported.err.toStdString();
+        EXPECT_TRUE(imported.err.contains(text(ids::ImportSuccess))) << file;
+        // Against the drive (mode 2): the imported edit value is the one difference.
+        const Outcome diff =
+            kvd({"compare", "q.qf7", "--port", port, "--station", "1", "-o", "d.txt"});
+        EXPECT_EQ(diff.status, 0) << file << diff.err.toStdString();
+        QFile saved(path("d.txt"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_TRUE(bytes.contains("\r\n00-11 Keypad frequency reference\t42.50\t50.00\r\n"))
+            << file << bytes.toStdString();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        QFile::remove(path("q.qf7"));
+    }
+}
+
+TEST_F(Cli, ExchangeCommandsRefuseWhatTheyCannotDo) {
+    startLine({drive(1)});
+    ASSERT_EQ(kvd({"read", "--port", port, "--station", "1", "-o", "p.qf7"}).status, 0);
+    ASSERT_EQ(kvd({"export", "p.qf7", "-o", "p.csv"}).status, 0);
+    QFile csv(path("p.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    QByteArray bad = csv.readAll();
+    csv.close();
+    bad.replace(",50.00\r\n", ",999.00\r\n"); // beyond the range of 00-11
+    QFile badFile(path("bad.csv"));
+    ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
+    badFile.write(bad);
+    badFile.close();
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* fileNotWritten;
+    };
+    const std::vector<Case> cases{
+        {{"compare", "p.qf7", "--mode", "1"}, 2, nullptr},
+        {{"compare", "p.qf7", "--mode", "3"}, 2, nullptr},
+        {{"compare", "p.qf7", "--station", "1"}, 2, nullptr},
+        {{"export", "p.qf7", "-o", "p.txt"}, 2, "p.txt"},
+        {{"export", "p.qf7"}, 2, nullptr},
+        {{"import", "p.qf7", "p.txt"}, 2, nullptr},
+        {{"import", "p.qf7", "bad.csv", "-o", "r.qf7"}, 1, "r.qf7"},
+        {{"import", "p.qf7", "absent.csv", "-o", "r.qf7"}, 1, "r.qf7"},
+        {{"export", "absent.qf7", "-o", "a.csv"}, 1, "a.csv"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = kvd(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << r.err.toStdString();
+        if (c.fileNotWritten) {
+            EXPECT_FALSE(QFile::exists(path(c.fileNotWritten))) << c.fileNotWritten;
+        }
+    }
+    // The refused line is named; the project file keeps its values.
+    const Outcome refused = kvd({"import", "p.qf7", "bad.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("00-11 Keypad frequency reference,999.00"))
+        << refused.err.toStdString();
+    EXPECT_EQ(kvd({"compare", "p.qf7"}).err.trimmed(), QStringLiteral("0 differences"));
+}
+
 } // namespace
+
+// kvd record samples as the graph window does (one read of 0x2523..0x252D a record) and
+// writes the window's export file; kvd plot draws such a file without a display.
+TEST_F(Cli, RecordThenPlot) {
+    startLine({drive(1)});
+    line->station(1).setInput(sim::Input::Avi, 455);
+    const QString csv = path("run.csv");
+    const Outcome r = kvd({"record", "--port", port, "--station", "1", "--channels",
+                           "AVI Input:0:100,Output Frequency", "--seconds", "1", "-o", csv});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows[0], ",AVI Input,Output Frequency,No display,No display");
+    EXPECT_EQ(rows[1], "Min,0,0.00,0.00,0.00");
+    EXPECT_EQ(rows[2], "Max,100,10.00,10.00,10.00");
+    static const QRegularExpression record(
+        QStringLiteral("^\\d+,45\\.5,0\\.00,0\\.0,0\\.0,\\d{1,2}:\\d\\d:\\d\\d\\.\\d\\d$"));
+    for (qsizetype k = 3; k < rows.size(); ++k)
+        EXPECT_TRUE(record.match(rows[k]).hasMatch()) << rows[k].toStdString();
+    EXPECT_EQ(rows.size() - 3, log->reads(0x2523, 11)) << "one read of the block a record";
+
+    const QString png = path("run.png");
+    const Outcome plot = kvd({"plot", csv, "-o", png, "--size", "400x300"});
+    ASSERT_EQ(plot.status, 0) << plot.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(400, 300));
+
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"record", "--port", port, "--station", "1", "--channels", "Torque", "--seconds", "1"}, 2},
+        {{"record", "--port", port, "--station", "1", "--channels", "DC Voltage:5:1", "--seconds",
+          "1"},
+         2},
+        {{"record", "--port", port, "--station", "1", "--channels", "DC Voltage", "--seconds", "0"},
+         2},
+        {{"plot", path("missing.csv"), "-o", png}, 1},
+        {{"plot", path("notes.txt"), "-o", png}, 2},
+        {{"plot", csv, "-o", png, "--size", "12x9"}, 2},
+        {{"plot", csv, "-o", path("no/folder/run.png")}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kvd(c.args).status, c.status) << c.args.join(u' ').toStdString();
+}

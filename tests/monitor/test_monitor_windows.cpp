@@ -2,6 +2,7 @@
 // pages paint for a known state, Start and Stop, a failing page, the frequency edit, and the
 // two windows opening each other.
 #include "monitor/ui/MonitorArt.h"
+#include "monitor/ui/GraphWindow.h"
 #include "monitor/ui/MonitorControlDlg.h"
 #include "monitor/ui/MonitorStatusDlg.h"
 #include "resources/StringIds.h"
@@ -259,7 +260,6 @@ TEST_F(MonitorWindows, ShowStatusFromThePanelAndTheGraphHook) {
     startLine();
     {
         CMonitorControlDlg panel(state, prompter);
-        EXPECT_FALSE(panel.button(CMonitorControlDlg::kGraph)->isEnabled());
         panel.show();
         panel.button(CMonitorControlDlg::kShowStatus)->click();
         QPointer<CMonitorStatusDlg> monitor = panel.statusMonitor();
@@ -272,8 +272,17 @@ TEST_F(MonitorWindows, ShowStatusFromThePanelAndTheGraphHook) {
         EXPECT_TRUE(monitor->statusPage()->isPolling());
         panel.button(CMonitorControlDlg::kShowStatus)->click();
         EXPECT_EQ(panel.statusMonitor(), monitor.data());
+        // Graph opens the graph window once, modeless, and the panel ends it with itself.
+        panel.button(CMonitorControlDlg::kGraph)->click();
+        QPointer<QWidget> graph = panel.graphWindow();
+        ASSERT_TRUE(qobject_cast<GraphWindow*>(graph.data()));
+        EXPECT_TRUE(graph->isVisible());
+        EXPECT_FALSE(graph->isModal());
+        panel.button(CMonitorControlDlg::kGraph)->click();
+        EXPECT_EQ(panel.graphWindow(), graph.data());
         panel.reject();
         EXPECT_FALSE(monitor);
+        EXPECT_FALSE(graph);
     }
     int made = 0;
     CMonitorControlDlg::setGraphFactory([&made](CMonitorControlDlg& owner) {

@@ -302,8 +302,72 @@ void drawRowMarker(QPainter& p) {
     p.drawPath(polygon({{5, 3}, {11, 8}, {5, 13}}));
 }
 
+// --- The graph window's tool bar (20 x 20) ---------------------------------------------------
+
+void drawGraphStart(QPainter& p) {
+    shape(p, polygon({{5.5, 3.5}, {16.5, 10}, {5.5, 16.5}}), pal::green);
+}
+
+void drawGraphPause(QPainter& p) {
+    shape(p, rect(4.5, 3.5, 8.5, 16.5), pal::blue);
+    shape(p, rect(11.5, 3.5, 15.5, 16.5), pal::blue);
+}
+
+void drawGraphSave(QPainter& p) {
+    shape(p, polygon({{2.5, 2.5}, {15.5, 2.5}, {17.5, 4.5}, {17.5, 17.5}, {2.5, 17.5}}), pal::blue);
+    shape(p, rect(6.5, 2.5, 13.5, 7.5), pal::steelLight);
+    block(p, 10, 4, 2, 3, pal::blueDark);
+    shape(p, rect(5.5, 10.5, 14.5, 17.5), pal::paper);
+    block(p, 7, 13, 6, 1, pal::textLine);
+    block(p, 7, 15, 6, 1, pal::textLine);
+}
+
+// "Set": three sliders of a mixing desk.
+void drawGraphSet(QPainter& p) {
+    for (int k = 0; k < 3; ++k) {
+        const int x = 4 + 6 * k;
+        block(p, x, 3, 1, 15, pal::steel);
+        const qreal knob = k == 0 ? 12.5 : k == 1 ? 5.5 : 9.5;
+        shape(p, rect(x - 2.5, knob - 1.5, x + 2.5, knob + 1.5), pal::orange);
+    }
+}
+
+void drawGraphClock(QPainter& p) {
+    p.setPen(QPen(pal::ink, 1));
+    p.setBrush(pal::paper);
+    p.drawEllipse(QPointF(10, 10), 7.5, 7.5);
+    p.setPen(QPen(pal::ink, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 10), QPointF(10, 5));
+    p.drawLine(QPointF(10, 10), QPointF(13.5, 11.5));
+}
+
+// A folder with a wave on its flap, and an arrow out of it (export) or into it (import).
+void folderWithWave(QPainter& p) {
+    shape(p, polygon({{1.5, 5.5}, {6.5, 5.5}, {8.5, 7.5}, {15.5, 7.5}, {15.5, 18.5}, {1.5, 18.5}}),
+          pal::amberDark);
+    shape(p, polygon({{1.5, 9.5}, {15.5, 9.5}, {15.5, 18.5}, {1.5, 18.5}}), pal::amber);
+    QPainterPath wave;
+    wave.moveTo(3, 14);
+    wave.cubicTo(5, 10, 7, 10, 8.5, 14);
+    wave.cubicTo(10, 18, 12, 18, 14, 14);
+    p.setPen(QPen(pal::blueDark, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(wave);
+}
+
+void drawGraphExport(QPainter& p) {
+    folderWithWave(p);
+    arrow(p, {12, 6}, {19.5, 0.5}, pal::green, 2, 6, 4);
+}
+
+void drawGraphImport(QPainter& p) {
+    folderWithWave(p);
+    arrow(p, {19.5, 0.5}, {12.5, 6.5}, pal::blue, 2, 6, 4);
+}
+
 constexpr int kButtonWidth = 21;
 constexpr int kButtonHeight = 22;
+constexpr int kGraphButton = 20;
 
 const IconDef kIcons[] = {
     {152, 16, 16, "row marker", drawRowMarker},
@@ -314,7 +378,14 @@ const IconDef kIcons[] = {
     {32791, kButtonWidth, kButtonHeight, "control", drawControl},
     {32792, kButtonWidth, kButtonHeight, "graph watch", drawGraphWatch},
     {32793, kButtonWidth, kButtonHeight, "keypad", drawKeyPad},
+    {32801, kGraphButton, kGraphButton, "graph time span", drawGraphClock},
+    {32802, kGraphButton, kGraphButton, "graph export", drawGraphExport},
+    {32803, kGraphButton, kGraphButton, "graph import", drawGraphImport},
+    {32815, kGraphButton, kGraphButton, "graph save", drawGraphSave},
+    {32819, kGraphButton, kGraphButton, "graph pause", drawGraphPause},
+    {32820, kGraphButton, kGraphButton, "graph start", drawGraphStart},
     {32821, kButtonWidth, kButtonHeight, "compare", drawCompare},
+    {32822, kGraphButton, kGraphButton, "graph set", drawGraphSet},
     {57600, kButtonWidth, kButtonHeight, "new", drawNew},
     {57601, kButtonWidth, kButtonHeight, "open", drawOpen},
     {57603, kButtonWidth, kButtonHeight, "save", drawSave},

@@ -1,6 +1,7 @@
 #include "app/ui/MainFrame.h"
 
 #include "app/DataFolder.h"
+#include "app/ui/ExchangeCommands.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
@@ -8,8 +9,11 @@
 #include "monitor/ui/KeyPadDlg.h"
 #include "monitor/ui/MonitorControlDlg.h"
 #include "monitor/ui/MonitorStatusDlg.h"
+#include "monitor/ui/GraphWindow.h"
 #include "params/ui/ParameterWindow.h"
+#include "reports/GraphExchange.h"
 #include "reports/ParamTableModel.h"
+#include "reports/ui/GraphExchangeCommands.h"
 #include "reports/ui/CQ770View.h"
 #include "resources/StringIds.h"
 
@@ -50,6 +54,14 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
       files_(this), models_(this), connector_(state_, *prompter_, *this) {
     ops_ = std::make_unique<ProjectOps>(state_, *prompter_, files_, *this, models_);
     transfers_ = std::make_unique<TransferCommands>(*this);
+    exchange_ = std::make_unique<ExchangeCommands>(*this);
+    graphExchange_ = std::make_unique<GraphExchangeCommands>([this] {
+        const QString folder = state_.programFolder.isEmpty()
+                                   ? QCoreApplication::applicationDirPath() + u'/'
+                                   : state_.programFolder;
+        return findDataFile(folder, QString::fromLatin1(kGraphTemplate));
+    });
+    setGraphExchangeHook(graphExchange_.get());
     connect(&keepAlive_, &QTimer::timeout, this, [this] { connector_.poll(); });
     progress_ = new ProgressWindow(this);
     boxes_.setProgressWindow(progress_);
@@ -78,6 +90,8 @@ CMainFrame::CMainFrame(AppState& state, RecentFileList& recent, Prompter* prompt
 }
 
 CMainFrame::~CMainFrame() {
+    if (graphExchangeHook() == graphExchange_.get())
+        setGraphExchangeHook(nullptr);
     // Children outlive this object's members during destruction; their signals must not
     // reach handlers that use those members.
     disconnect(this, &QWidget::windowTitleChanged, this, nullptr);
@@ -395,6 +409,14 @@ void CMainFrame::removeRecentFile(const QString& path) {
     buildMenu(menuShown_, true);
 }
 
+// Modal here; the control panel keeps a modeless one of its own.
+void CMainFrame::openGraphWatch() {
+    if (!view())
+        return;
+    const std::unique_ptr<GraphWindow> window(createGraphWindow(state_, *prompter_, this));
+    window->exec();
+}
+
 void CMainFrame::updateCommandStates() {
     const bool project = projectWindow_ != nullptr;
     const bool view = view_ != nullptr;
@@ -518,8 +540,20 @@ void CMainFrame::onCommand(int command) {
         if (view_)
             view_->onPrintSetup();
         break;
+    case ids::CmdCompare:
+        exchange_->compare();
+        break;
+    case ids::CmdExportParams:
+        exchange_->exportParameters();
+        break;
+    case ids::CmdImportParams:
+        exchange_->importParameters();
+        break;
     case ids::CmdAbout:
         showAboutBox(this);
+        break;
+    case ids::CmdGraphWatch:
+        openGraphWatch();
         break;
     case ids::CmdExit:
         close();

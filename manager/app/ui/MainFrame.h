@@ -32,6 +32,8 @@ class QDockWidget;
 namespace kvd {
 
 class CQ770View;
+class GraphExchangeCommands;
+class ExchangeCommands;
 class ProgressWindow;
 class TransferCommands;
 
@@ -69,6 +71,8 @@ public:
     ProjectOps& projects() { return *ops_; }
     // Read, Write, the automatic update and the read offered after connecting.
     TransferCommands& transfers() { return *transfers_; }
+    // Compare, Export and Import of the parameter list, with the last comparison's differences.
+    ExchangeCommands& exchange() { return *exchange_; }
     CQ770Doc* document() const { return ops_->document(); }
     // Runs a menu or tool bar command as if the user chose it.
     void runCommand(int command) { onCommand(command); }
@@ -120,6 +124,7 @@ private:
     void updateFrameTitle();
     void showAbout();
     void openHelp();
+    void openGraphWatch();
 
     AppState& state_;
     RecentFileList& recent_;
@@ -144,6 +149,8 @@ private:
     QTreeWidget* tree_ = nullptr;
     int menuShown_ = 0;
     QPointer<QProcess> helpLaunch_;
+    std::unique_ptr<GraphExchangeCommands> graphExchange_; // the graph windows' Export, Import
+    std::unique_ptr<ExchangeCommands> exchange_;
     std::unique_ptr<TransferCommands> transfers_; // last: its worker ends first
 };
 

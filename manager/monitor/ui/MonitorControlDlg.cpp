@@ -2,6 +2,7 @@
 
 #include "core/ResourceLibrary.h"
 #include "monitor/ui/DialogUnits.h"
+#include "monitor/ui/GraphWindow.h"
 #include "monitor/ui/MonitorStatusDlg.h"
 #include "resources/StringIds.h"
 
@@ -15,8 +16,13 @@
 namespace kvd {
 namespace {
 
+// The graph window of the panel's own station list, shown modelessly beside the panel.
+QWidget* makeGraphWindow(CMonitorControlDlg& owner) {
+    return createGraphWindow(owner.state(), owner.prompter(), &owner);
+}
+
 CMonitorControlDlg::GraphFactory& graphFactory() {
-    static CMonitorControlDlg::GraphFactory factory;
+    static CMonitorControlDlg::GraphFactory factory = makeGraphWindow;
     return factory;
 }
 
@@ -25,7 +31,7 @@ constexpr unsigned kGroupBoxText = 65535;
 } // namespace
 
 void CMonitorControlDlg::setGraphFactory(GraphFactory factory) {
-    graphFactory() = std::move(factory);
+    graphFactory() = factory ? std::move(factory) : GraphFactory(makeGraphWindow);
 }
 
 CMonitorControlDlg::CMonitorControlDlg(AppState& state, Prompter& prompter, int stationIndex,

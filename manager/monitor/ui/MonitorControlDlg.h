@@ -40,8 +40,8 @@ public:
     static constexpr int kGraph = 1089;
     static constexpr int kCancel = 2;
 
-    // Makes the graph window for a control panel (its owner). The program sets it once the
-    // graph window exists; until then the Graph button stays disabled.
+    // Makes the graph window for a control panel (its owner): the graph window of the panel's
+    // state, unless a test sets another; an empty factory brings that default back.
     using GraphFactory = std::function<QWidget*(CMonitorControlDlg& owner)>;
     static void setGraphFactory(GraphFactory factory);
 
