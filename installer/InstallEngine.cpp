@@ -201,7 +201,9 @@ struct InstallEngine::Package {
             eachRow(db, "select `Property`, `Value` from `Property`",
                     [&](const Query& q) { properties.insert(q.text(0), q.text(1)); }) &&
             eachRow(db, "select `Directory`, `Directory_Parent`, `DefaultDir` from `Directory`",
-                    [&](const Query& q) { dirs.insert(q.text(0), {q.text(1), q.text(2)}); }) &&
+                    [&](const Query& q) {
+                        dirs.insert(q.text(0), {q.text(1), q.text(2)});
+                    }) &&
             eachRow(db, "select `Component`, `Directory_` from `Component`",
                     [&](const Query& q) { componentDir.insert(q.text(0), q.text(1)); }) &&
             eachRow(db, "select `File`, `Component_`, `FileName` from `File` order by `Sequence`",
@@ -217,24 +219,22 @@ struct InstallEngine::Package {
                     }) &&
             eachRow(db, "select `Name`, `Data` from `Icon`",
                     [&](const Query& q) {
-                        icons.insert(q.text(0),
-                                     QByteArray(static_cast<const char*>(
-                                                    sqlite3_column_blob(q.s, 1)),
-                                                sqlite3_column_bytes(q.s, 1)));
+                        icons.insert(q.text(0), QByteArray(static_cast<const char*>(
+                                                               sqlite3_column_blob(q.s, 1)),
+                                                           sqlite3_column_bytes(q.s, 1)));
                     }) &&
             eachRow(db,
                     "select `Root`, `Key`, `Name`, `Value`, `Component_` from `Registry` "
                     "order by `Registry`",
                     [&](const Query& q) {
-                        registry.append(
-                            {q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)});
+                        registry.append({q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)});
                     }) &&
             eachRow(db,
                     "select `FileName`, `DirProperty`, `Section`, `Key`, `Value`, `Action` "
                     "from `IniFile` order by `IniFile`",
                     [&](const Query& q) {
-                        iniFiles.append({q.text(0), q.text(1), q.text(2), q.text(3), q.text(4),
-                                         q.integer(5)});
+                        iniFiles.append(
+                            {q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.integer(5)});
                     }) &&
             eachRow(db, "select distinct `Directory_` from `CreateFolder`",
                     [&](const Query& q) { createFolders << q.text(0); }) &&
@@ -430,7 +430,7 @@ bool InstallEngine::resolveFolders(Package& p, const QString& targetDir) {
     // Source folders: the same chains below the package's folder; the system folder's files
     // come from "System Folder".
     std::function<QString(const QString&, int)> source = [&](const QString& key,
-                                                               int depth) -> QString {
+                                                             int depth) -> QString {
         if (key == QLatin1String("TARGETDIR") || key == QLatin1String("SourceDir"))
             return p.sourceRoot;
         if (key == QLatin1String("SystemFolder"))
@@ -438,8 +438,7 @@ bool InstallEngine::resolveFolders(Package& p, const QString& targetDir) {
         if (standard.contains(key) || depth > 64 || !p.dirs.contains(key))
             return p.sourceRoot;
         const Package::Dir d = p.dirs.value(key);
-        const QString parent =
-            d.parent.isEmpty() ? p.sourceRoot : source(d.parent, depth + 1);
+        const QString parent = d.parent.isEmpty() ? p.sourceRoot : source(d.parent, depth + 1);
         const QString name = longName(d.defaultDir);
         if (name.isEmpty() || name == QLatin1String("."))
             return parent;
@@ -483,8 +482,8 @@ void InstallEngine::runPrograms(const Package& p, bool installing) {
         QStringList arguments;
         const QString command = formatPath(p, a.target);
         if (!splitProgram(command, &program, &arguments) || !QFileInfo(program).isFile()) {
-            note(QStringLiteral("Action %1: program of \"%2\" not found, ignored").arg(a.name,
-                                                                                     command));
+            note(QStringLiteral("Action %1: program of \"%2\" not found, ignored")
+                     .arg(a.name, command));
             continue;
         }
         QProcess process;
@@ -502,13 +501,15 @@ void InstallEngine::runPrograms(const Package& p, bool installing) {
         note(QStringLiteral("Action %1: %2").arg(a.name, command));
         process.start();
         if (!process.waitForStarted(30000)) {
-            note(QStringLiteral("Action %1 could not start: %2").arg(a.name, process.errorString()));
+            note(
+                QStringLiteral("Action %1 could not start: %2").arg(a.name, process.errorString()));
             continue;
         }
         if (!process.waitForFinished(programTimeoutMs_)) {
             process.kill();
             process.waitForFinished(5000);
-            note(QStringLiteral("Action %1 stopped after %2 ms").arg(a.name).arg(programTimeoutMs_));
+            note(
+                QStringLiteral("Action %1 stopped after %2 ms").arg(a.name).arg(programTimeoutMs_));
             continue;
         }
         // The return code is ignored, as the action's type asks.
@@ -636,11 +637,12 @@ unsigned InstallEngine::install(Package& p) {
             return fail(kInstallFailure);
         }
         const bool executable = QFileInfo(c.from).isExecutable();
-        QFile::setPermissions(c.to, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                        (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                          QFileDevice::ExeOther
-                                                    : QFileDevice::Permissions()));
+        QFile::setPermissions(
+            c.to,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                QFileDevice::ReadOther |
+                (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                            : QFileDevice::Permissions()));
         if (c.system) {
             done.sharedFiles << c.to;
             registry_.setValue(Registry::LocalMachine, sharedKey, c.to, QStringLiteral("1"));
@@ -660,7 +662,8 @@ unsigned InstallEngine::install(Package& p) {
         QString icon;
         const QByteArray image = p.icons.value(s.icon);
         if (!s.icon.isEmpty() && isImage(image)) {
-            const QString iconFolder = locations_.installerCache + p.productCode() + QLatin1Char('/');
+            const QString iconFolder =
+                locations_.installerCache + p.productCode() + QLatin1Char('/');
             icon = iconFolder + fileNameOnly(s.icon);
             QSaveFile out(icon);
             if (!makeFolder(iconFolder) || !out.open(QIODevice::WriteOnly) ||
@@ -693,16 +696,18 @@ unsigned InstallEngine::install(Package& p) {
 
     // Registry rows: "*" and "+" make the key, "-" only marks it for removal.
     for (const Package::Reg& r : p.registry) {
-        const Registry::Hive hive = r.root == -1 ? Registry::LocalMachine
-                                                 : Registry::Hive(std::clamp(r.root, 0, 3));
+        const Registry::Hive hive =
+            r.root == -1 ? Registry::LocalMachine : Registry::Hive(std::clamp(r.root, 0, 3));
         const QString key = format(p, r.key);
         int rc;
         if (r.name == QLatin1String("*") || r.name == QLatin1String("+") ||
             r.name == QLatin1String("-")) {
             rc = r.name == QLatin1String("-") ? Registry::kSuccess : registry_.createKey(hive, key);
-            done.values.append({hive, key, {},
-                                r.name == QLatin1String("+") ? Done::Value::Key
-                                                             : Done::Value::WholeKey});
+            done.values.append(
+                {hive,
+                 key,
+                 {},
+                 r.name == QLatin1String("+") ? Done::Value::Key : Done::Value::WholeKey});
         } else {
             rc = registry_.setValue(hive, key, format(p, r.name), format(p, r.value));
             done.values.append({hive, key, format(p, r.name), Done::Value::Named});
@@ -715,11 +720,11 @@ unsigned InstallEngine::install(Package& p) {
 
     // INI rows: action 0 sets the entry, 1 only when it is missing, 3 adds a tag to a list.
     for (const Package::Ini& e : p.iniFiles) {
-        const QString folder = e.dirProperty.isEmpty() ? targetDir
-                                                       : p.folder.value(e.dirProperty,
-                                                                        formatPath(p, QLatin1Char('[') +
-                                                                                          e.dirProperty +
-                                                                                          QLatin1Char(']')));
+        const QString folder =
+            e.dirProperty.isEmpty()
+                ? targetDir
+                : p.folder.value(e.dirProperty, formatPath(p, QLatin1Char('[') + e.dirProperty +
+                                                                  QLatin1Char(']')));
         if (folder.isEmpty() || !folder.startsWith(QLatin1Char('/'))) {
             note(QStringLiteral("INI folder %1 unknown").arg(e.dirProperty));
             return fail(kInstallFailure);
@@ -732,7 +737,8 @@ unsigned InstallEngine::install(Package& p) {
         if (e.action == 1 && had)
             continue;
         if (e.action == 3 && had && !old.isEmpty())
-            write = old.split(QLatin1Char(',')).contains(value) ? old : old + QLatin1Char(',') + value;
+            write =
+                old.split(QLatin1Char(',')).contains(value) ? old : old + QLatin1Char(',') + value;
         if (!makeFolder(slash(folder)) || !writeProfileString(file, e.section, e.key, write)) {
             note(QStringLiteral("INI file %1 cannot be written").arg(file));
             return fail(kInstallFailure);
@@ -818,14 +824,14 @@ unsigned InstallEngine::remove(Package& p) {
         done.files << iconFolder + fileNameOnly(icon);
     done.folders << iconFolder;
     for (const Package::Reg& r : p.registry) {
-        const Registry::Hive hive = r.root == -1 ? Registry::LocalMachine
-                                                 : Registry::Hive(std::clamp(r.root, 0, 3));
+        const Registry::Hive hive =
+            r.root == -1 ? Registry::LocalMachine : Registry::Hive(std::clamp(r.root, 0, 3));
         const bool keyRow = r.name == QLatin1String("*") || r.name == QLatin1String("-") ||
                             r.name == QLatin1String("+");
         done.values.append({hive, format(p, r.key), keyRow ? QString() : format(p, r.name),
-                            !keyRow                         ? Done::Value::Named
+                            !keyRow                        ? Done::Value::Named
                             : r.name == QLatin1String("+") ? Done::Value::Key
-                                                            : Done::Value::WholeKey});
+                                                           : Done::Value::WholeKey});
     }
     for (const Package::Ini& e : p.iniFiles) {
         const QString folder = e.dirProperty.isEmpty() ? p.folder.value(QStringLiteral("TARGETDIR"))
@@ -838,8 +844,8 @@ unsigned InstallEngine::remove(Package& p) {
     for (const QString& key : p.componentDir)
         done.folders << p.folder.value(key);
     // The installation folder and the empty folders above it, up to the program files.
-    for (QString at = location; !at.isEmpty() && at.startsWith(locations_.programFiles) &&
-                                at != locations_.programFiles;
+    for (QString at = location;
+         !at.isEmpty() && at.startsWith(locations_.programFiles) && at != locations_.programFiles;
          at = slash(QFileInfo(QDir::cleanPath(at)).path()))
         done.folders << slash(at);
     done.localPackage = productInfo(code, QStringLiteral("LocalPackage"));
@@ -873,11 +879,11 @@ void InstallEngine::undo(const Package& p, Done& done) {
     if (done.recorded) {
         if (!done.localPackage.isEmpty())
             QFile::remove(done.localPackage);
-        registry_.deleteKey(Registry::LocalMachine, kUninstallKey + QLatin1Char('\\') +
-                                                        p.productCode());
+        registry_.deleteKey(Registry::LocalMachine,
+                            kUninstallKey + QLatin1Char('\\') + p.productCode());
     }
     // Folders deepest first, and only when nothing else is left in them.
-    const QStringList keep = {locations_.programFiles, locations_.systemFolder,
+    const QStringList keep = {locations_.programFiles,  locations_.systemFolder,
                               locations_.windowsFolder, locations_.programMenu,
                               locations_.desktop,       locations_.installerCache};
     QStringList folders = done.folders;

@@ -79,8 +79,7 @@ QString userTempFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && privateFolder(runtime))
         return QString::fromLocal8Bit(runtime);
-    const QString path =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("kvd-%1").arg(::geteuid()));
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("kvd-%1").arg(::geteuid()));
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};

@@ -10,11 +10,11 @@
 namespace kvdsetup {
 
 struct SystemLocations {
-    QString root;           // $KVD_SETUP_ROOT, or empty
-    QString programFiles;   // every folder ends with "/"
+    QString root;         // $KVD_SETUP_ROOT, or empty
+    QString programFiles; // every folder ends with "/"
     QString systemFolder;
     QString windowsFolder;
-    QString programMenu;    // .desktop files of the menu
+    QString programMenu; // .desktop files of the menu
     QString desktop;
     QString installerCache; // cached packages and shortcut icons
     QString registryFile;   // the registry layer

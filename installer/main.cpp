@@ -1,25 +1,41 @@
-// The installer's program. For now it gathers its configuration and logs it; the install
-// sequence and its windows build on this.
-#include "GeneralInfo.h"
+// The installer's program: the progress window runs the install sequence one second after it
+// appears. With KVD_SETUP_UNATTENDED=1 the licence counts as accepted, every question as
+// answered Yes and messages go to standard error, so scripts can install.
 #include "InstallLog.h"
-#include "WindowsVersion.h"
+#include "InstallSequence.h"
+#include "ui/SetupWindows.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A script may run without any display: the window then lives off screen.
+    if (qEnvironmentVariable("KVD_SETUP_UNATTENDED") == QLatin1String("1") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     kvdsetup::InstallLog log(kvdsetup::InstallLog::defaultPath());
-    log.info("Begin install");
-    kvdsetup::HostVersionSource host;
-    const kvdsetup::WindowsVersion version = kvdsetup::detectWindowsVersion(host, log);
-    log.info("Windows version: %s", kvdsetup::windowsVersionName(version.code));
+    kvdsetup::InstallSetup setup = kvdsetup::InstallSetup::fromProcess(
+        QCoreApplication::applicationDirPath(), QCoreApplication::arguments());
+    const bool unattended = setup.unattended;
 
-    kvdsetup::GeneralInfo info;
-    kvdsetup::GeneralInfoSources sources;
-    sources.setupFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    sources.commandLine = kvdsetup::commandLineOf(QCoreApplication::arguments());
-    kvdsetup::readGeneralInfo(info, sources, log);
-
-    log.info("End install");
+    std::unique_ptr<kvdsetup::InstallSequence> sequence;
+    kvdsetup::ProgressWindow window(
+        [&](kvdsetup::InstallUi& windowUi) -> unsigned {
+            kvdsetup::UnattendedUi scripted(&windowUi);
+            kvdsetup::InstallUi& ui =
+                unattended ? static_cast<kvdsetup::InstallUi&>(scripted) : windowUi;
+            sequence = std::make_unique<kvdsetup::InstallSequence>(setup, ui, log);
+            return sequence->runInstall();
+        },
+        [&] { return sequence ? sequence->info().InstallErrorMessage : QString(); });
+    if (unattended) {
+        window.stepPauseMs = 0;
+        window.showMessage = [](const QString& text, const QString& title) {
+            kvdsetup::UnattendedUi().message(text, title, kvdsetup::InstallUi::Icon::Error);
+        };
+    }
+    window.exec();
+    // The outcome is in the log; the exit status does not report it.
     return 0;
 }
