@@ -12,7 +12,7 @@ function(kvd_add_medium)
         set(KVD_MEDIUM_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
     endif()
 
-    set(programs KVD-Manager kvd KVD_ResDll)
+    set(programs KVD-Manager kvd KVD_ResDll kvd-setup-remove)
     set(KVD_MEDIUM_KILNET "")
     if(TARGET Kilnet)
         list(APPEND programs Kilnet)
