@@ -3,7 +3,7 @@
 // answered Yes and messages go to standard error, so scripts can install.
 #include "InstallLog.h"
 #include "InstallSequence.h"
-#include "ui/SetupWindows.h"
+#include "SetupWindows.h"
 
 #include <QApplication>
 
