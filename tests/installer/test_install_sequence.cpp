@@ -353,6 +353,19 @@ TEST_F(SequenceFixture, FailingInstallationReturnsItsCode) {
     EXPECT_EQ(log().last(), "End install");
 }
 
+TEST_F(SequenceFixture, UnusableRootFailsAndCleansUp) {
+    makeMedium();
+    // Nothing can be made below the root: a file stands where the folder should be.
+    writeFile(dir.filePath("root"), "not a folder");
+    EXPECT_EQ(run(), InstallEngine::kInstallFailure);
+    EXPECT_EQ(status, InstallSequence::Failed);
+    EXPECT_FALSE(QFileInfo::exists(tempFolder()));
+    QStringList left = filesBelow(dir.path());
+    left.removeAll("root");
+    for (const QString& f : left)
+        EXPECT_TRUE(f.startsWith("medium/")) << f.toStdString();
+}
+
 TEST(InstallErrorBox, TextOfTheBox) {
     EXPECT_EQ(InstallSequence::errorBoxText("A problem has occured.", 1603),
               "A problem has occured.\n\nError:\n\nA fatal error occurred during installation.");
