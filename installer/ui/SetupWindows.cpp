@@ -44,7 +44,7 @@ LicenceDialog::LicenceDialog(const QString& text, QWidget* parent) : QDialog(par
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
     layout->addLayout(buttons);
-    resize(560, 420);
+    resize(700, 460);
     decline_->setFocus();
 }
 

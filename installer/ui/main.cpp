@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The progress window hides while the licence and the boxes are up; closing one of those
+    // must not end the program halfway through the sequence.
+    app.setQuitOnLastWindowClosed(false);
     kvdsetup::InstallLog log(kvdsetup::InstallLog::defaultPath());
     kvdsetup::InstallSetup setup = kvdsetup::InstallSetup::fromProcess(
         QCoreApplication::applicationDirPath(), QCoreApplication::arguments());
