@@ -21,6 +21,17 @@ function(kvd_add_medium)
     endif()
     configure_file(${src}/Setup.inf.in ${CMAKE_BINARY_DIR}/medium-Setup.inf @ONLY)
 
+    # Each program on the medium carries its file version for the package's File table.
+    set(note ${CMAKE_BINARY_DIR}/kvd-version-note.cpp)
+    file(CONFIGURE OUTPUT ${note} CONTENT
+        "// Made by the build: the file version of the programs on the installation medium.
+#include \"${PROJECT_SOURCE_DIR}/installer/VersionNote.h\"
+KVDSETUP_VERSION_NOTE(\"${KVD_MEDIUM_VERSION}.0\", \"1033\");
+")
+    foreach(p IN LISTS programs ITEMS setup)
+        target_sources(${p} PRIVATE ${note})
+    endforeach()
+
     set(copy_programs)
     foreach(p IN LISTS programs)
         list(APPEND copy_programs COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${p}> ${stage}/bin/)
