@@ -3,6 +3,8 @@
 // any other file, or one without the note, has neither.
 #pragma once
 
+#include "VersionNote.h"
+
 #include <QString>
 
 namespace kvdsetup {
@@ -15,17 +17,3 @@ struct FileVersion {
 FileVersion readFileVersion(const QString& path);
 
 } // namespace kvdsetup
-
-// Gives the program this line appears in (at namespace scope, once) its version and language:
-// KVDSETUP_VERSION_NOTE("1.34.0.0", "1033").
-#define KVDSETUP_VERSION_NOTE(version, language)                                                   \
-    asm(".pushsection .note.kvd.version,\"a\",@note\n"                                             \
-        ".balign 4\n"                                                                              \
-        ".long 4\n"                                                                                \
-        ".long 2f - 1f\n"                                                                          \
-        ".long 1\n"                                                                                \
-        ".asciz \"KVD\"\n"                                                                         \
-        "1: .asciz \"" version "\"\n"                                                              \
-        ".asciz \"" language "\"\n"                                                                \
-        "2: .balign 4\n"                                                                           \
-        ".popsection\n")
