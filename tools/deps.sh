@@ -8,6 +8,7 @@ kvd_packages=(
     libgtest-dev libgmock-dev libmodbus-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth
+    dbus-daemon libglib2.0-bin python3-dbus
 )
 
 kvd_install_deps() {
