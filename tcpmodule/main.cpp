@@ -62,6 +62,14 @@ int main(int argc, char** argv) {
         idle.start(kIdleTickMs);
     }
 
+    // A service whose bus has gone has no clients left to serve.
+    QTimer busCheck;
+    QObject::connect(&busCheck, &QTimer::timeout, &app, [] {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QCoreApplication::quit();
+    });
+    busCheck.start(kShutdownQuietMs);
+
     QString error;
     if (!service.start(&error)) {
         invif::dprintf("%s", error.toUtf8().constData());
