@@ -8,8 +8,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fresh() {
-    rm -rf "$work/manager"
+    rm -rf "$work/manager" "$work/tcpmodule"
     cp -r "$top/manager" "$work/manager"
+    cp -r "$top/tcpmodule" "$work/tcpmodule"
 }
 
 failures=0
@@ -33,6 +34,11 @@ cases=(
     "params/ui/GroupPage.cpp|#include <QWidget>|pass"
     "app/ui/MainFrame.cpp|#include \"reports/ui/CQ770View.h\"|pass"
     "cli/Session.cpp|#include \"app/CQ770Doc.h\"|pass"
+    "../tcpmodule/core/ConnectionTable.cpp|#include <QDBusConnection>|fail"
+    "../tcpmodule/core/ParamRecord.h|#include \"service/KilnetHost.h\"|fail"
+    "../tcpmodule/service/KilnetHost.cpp|#include <QWidget>|fail"
+    "../tcpmodule/service/KilnetHost.cpp|#include \"app/ui/MainFrame.h\"|fail"
+    "../tcpmodule/service/DBusService.cpp|#include <QDBusConnection>|pass"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file line expect <<<"$c"
@@ -41,7 +47,7 @@ for c in "${cases[@]}"; do
     out=$("$check" "$work/manager" 2>&1)
     status=$?
     if [ "$expect" = fail ]; then
-        if [ $status -ne 1 ] || ! grep -q "^$file:1: " <<<"$out"; then
+        if [ $status -ne 1 ] || ! grep -q "^${file#../}:1: " <<<"$out"; then
             echo "FAIL: '$line' in $file should fail the check (status $status): $out"
             failures=$((failures + 1))
         fi
