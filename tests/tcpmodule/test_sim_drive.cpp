@@ -1,6 +1,7 @@
 // The simulator's drive on the drives' own TCP protocol, through the module's core: values
 // on the same registers as the RTU side, error replies, the error register, the reset frame
 // and the faults on demand.
+#include "Commands.h"
 #include "Drive.h"
 #include "KilnetServer.h"
 #include "KilnetSupport.h"
@@ -136,4 +137,33 @@ TEST(KilnetSimDrive, FaultsOnDemand) {
     SimDrives d;
     d.simulator.station(1).setKilnetDelay(100);
     EXPECT_EQ(d.read(1, 0x014, 1), result::Success);
+}
+
+TEST(KilnetSimDrive, RunTimeCommands) {
+    SimDrives d(kShortTimeout);
+    const struct {
+        const char* line;
+        bool ok;
+        int readResult; // of a read of drive 2 afterwards; 0: not tried
+    } cases[] = {
+        {"kilnet 2 silent", true, result::CommFailure},
+        {"kilnet 2 clear", true, result::Success},
+        {"kilnet 2 close", true, result::CommFailure},
+        {"kilnet all none", true, result::Success},
+        {"kilnet 2 delay 5", true, result::Success},
+        {"kilnet 2 delay", false, 0},
+        {"kilnet 2 bogus", false, 0},
+        {"kilnet 9 silent", false, 0},
+    };
+    for (const auto& c : cases) {
+        const sim::CommandResult r = sim::runCommand(d.simulator, c.line);
+        EXPECT_EQ(r.ok, c.ok) << c.line << ": " << r.text;
+        if (c.readResult) {
+            EXPECT_EQ(d.read(2, 0x014, 1), c.readResult) << c.line;
+        }
+    }
+    d.simulator.station(2).resetKilnetCounts();
+    EXPECT_EQ(d.read(2, 0x014, 1), result::Success);
+    const std::string text = sim::runCommand(d.simulator, "count 2").text;
+    EXPECT_NE(text.find("kilnet 1 requests on"), std::string::npos) << text;
 }
