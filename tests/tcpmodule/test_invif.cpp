@@ -114,3 +114,39 @@ TEST(KilnetInvif, ConnectClosesTheSocketOnFailure) {
     EXPECT_EQ(fcntl(ok, F_GETFL) & O_NONBLOCK, 0) << "handed back in blocking mode";
     ::close(ok);
 }
+
+TEST(KilnetInvif, DebugLogOnlyWhenSwitchedOn) {
+    const struct {
+        const char* config;
+        std::string line;
+        std::string expected; // on standard error; empty for nothing
+    } cases[] = {
+        {"[TORVEN]\nfDebug=0\n", "quiet", ""},
+        {"", "no switch", ""},
+        {"[TORVEN]\nfDebug=1\n", "start read", "start read"},
+        {"[torven]\nFDEBUG=2\n", std::string(2000, 'x'), std::string(1023, 'x')},
+    };
+    for (const auto& c : cases) {
+        ScratchConfig cfg(c.config);
+        ConnectionTable table;
+        // Standard error into a file for the one call.
+        const auto out = cfg.dir.path / "stderr";
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        table.debugLog("%s", c.line.c_str());
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(fd);
+        std::ifstream in(out);
+        const std::string got(std::istreambuf_iterator<char>(in), {});
+        if (c.expected.empty()) {
+            EXPECT_EQ(got, "") << c.config;
+        } else {
+            EXPECT_EQ(got, "Kilnet[" + std::to_string(::getpid()) + "]: " + c.expected + "\n")
+                << c.config;
+        }
+    }
+}
