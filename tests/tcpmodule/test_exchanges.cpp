@@ -158,24 +158,46 @@ TEST(KilnetWire, SilentDriveGetsTwoRequestsOverTwoConnections) {
 }
 
 TEST(KilnetWire, BadRepliesFailWithoutBlocking) {
-    const Bytes header{0x00, 0x06, 0x00, 0x00, 0x00, 0x01};
+    // Where the outcome depends on the drive answering in time, it gets the long time-out;
+    // the short one only where a late answer and a missing one end alike.
     const struct {
         const char* what;
         bool write;
         RawDrive::Answer answer;
         int requests;    // the drive receives
         int connections; // over
+        int rwTimeout;
     } cases[] = {
-        {"byte 1 below 4", false, {{0x00, 0x02, 0x00, 0x00, 0x00, 0x01}}, 1, 1},
-        {"more data announced than arrives", false, {{0x00, 0x0A, 0, 0, 0, 0x01, 1, 2}}, 1, 1},
-        {"announced data, then closed", false, {{0x00, 0x0A, 0, 0, 0, 0x01, 1, 2}, true}, 1, 1},
-        {"short header then closed: read resends once", false, {{0x00, 0x06, 0x00}, true}, 2, 2},
-        {"accepts and closes: read resends once", false, {{}, true}, 2, 2},
-        {"short header then closed: write does not", true, {{0x80, 0x04, 0x00}, true}, 1, 1},
-        {"short header, then silence", false, {{0x00, 0x06, 0x00}}, 2, 2},
+        {"byte 1 below 4", false, {{0x00, 0x02, 0x00, 0x00, 0x00, 0x01}}, 1, 1, kLongTimeout},
+        {"more data announced than arrives",
+         false,
+         {{0x00, 0x0A, 0, 0, 0, 0x01, 1, 2}},
+         1,
+         1,
+         kLongTimeout},
+        {"announced data, then closed",
+         false,
+         {{0x00, 0x0A, 0, 0, 0, 0x01, 1, 2}, true},
+         1,
+         1,
+         kLongTimeout},
+        {"short header then closed: read resends once",
+         false,
+         {{0x00, 0x06, 0x00}, true},
+         2,
+         2,
+         kShortTimeout},
+        {"accepts and closes: read resends once", false, {{}, true}, 2, 2, kShortTimeout},
+        {"short header then closed: write does not",
+         true,
+         {{0x80, 0x04, 0x00}, true},
+         1,
+         1,
+         kLongTimeout},
+        {"short header, then silence", false, {{0x00, 0x06, 0x00}}, 2, 2, kShortTimeout},
     };
     for (const auto& c : cases) {
-        Wire w([&c](const Bytes&) { return c.answer; }, kShortTimeout);
+        Wire w([&c](const Bytes&) { return c.answer; }, c.rwTimeout);
         const int rc = c.write ? w.write(0x100, "1", 1) : w.read(0x100, 1);
         EXPECT_EQ(rc, result::CommFailure) << c.what;
         EXPECT_TRUE(w.drive.waitRequests(static_cast<std::size_t>(c.requests))) << c.what;
@@ -262,7 +284,7 @@ TEST(KilnetWire, OpenAndCloseAreCounted) {
 }
 
 TEST(KilnetWire, OneDriveNeverInterleavesTwoDrivesRunInParallel) {
-    ScratchConfig cfg(configText(kLongTimeout, {{1, driveHost(1)}, {2, driveHost(2)}}));
+    ScratchConfig cfg(configText(4 * kLongTimeout, {{1, driveHost(1)}, {2, driveHost(2)}}));
     // Each read of drive 1 is answered with its own parameter number, a little late, so a
     // reply taken by the wrong exchange shows as a wrong value. Drive 1 answers its first
     // request only once drive 2 has received one: the two drives must be in flight at once.

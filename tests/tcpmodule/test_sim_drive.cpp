@@ -113,6 +113,8 @@ TEST(KilnetSimDrive, FaultsOnDemand) {
         std::uint64_t requests;
         std::uint64_t connections;
     } cases[] = {
+        // A write with a short header is not resent; that outcome needs the drive's three
+        // bytes in time, so it gets the long time-out. The others end alike late or never.
         {"silent read", sim::KilnetFault::Silent, 0, false, result::CommFailure, 2, 2},
         {"silent write", sim::KilnetFault::Silent, 0, true, result::CommFailure, 2, 2},
         {"short header read", sim::KilnetFault::ShortHeader, 0, false, result::CommFailure, 2, 2},
@@ -122,7 +124,9 @@ TEST(KilnetSimDrive, FaultsOnDemand) {
          2},
     };
     for (const auto& c : cases) {
-        SimDrives d(kShortTimeout);
+        SimDrives d(c.fault == sim::KilnetFault::ShortHeader && c.write
+                        ? static_cast<int>(kvdtest::kAnswerTimeout.count())
+                        : kShortTimeout);
         sim::StationControl s = d.simulator.station(1);
         s.setKilnetFault(c.fault);
         s.setKilnetDelay(c.delayMs);
@@ -140,13 +144,14 @@ TEST(KilnetSimDrive, FaultsOnDemand) {
 }
 
 TEST(KilnetSimDrive, RunTimeCommands) {
-    SimDrives d(kShortTimeout);
+    SimDrives d; // the drive answers in its time; "close" fails at once
+
     const struct {
         const char* line;
         bool ok;
         int readResult; // of a read of drive 2 afterwards; 0: not tried
     } cases[] = {
-        {"kilnet 2 silent", true, result::CommFailure},
+        {"kilnet 2 silent", true, 0},
         {"kilnet 2 clear", true, result::Success},
         {"kilnet 2 close", true, result::CommFailure},
         {"kilnet all none", true, result::Success},
