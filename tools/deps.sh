@@ -10,6 +10,7 @@ kvd_packages=(
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth
     dpkg-dev desktop-file-utils shared-mime-info
+    dbus-daemon libglib2.0-bin python3-dbus
 )
 
 kvd_install_deps() {

@@ -57,6 +57,14 @@ TEST(CommandLine, ParsesOptionsOrSaysWhatIsWrong) {
          }},
         {{"--tcp", "10.1.2.3:502", "--allow-remote"}, nullptr, {}},
         {{"--tcp", "10.1.2.3:502"}, "loopback", {}},
+        {{"--kilnet", "127.0.0.11"},
+         nullptr,
+         [](const CommandLine& cl) {
+             EXPECT_EQ(cl.kilnet->host, "127.0.0.11");
+             EXPECT_EQ(cl.kilnet->port, kKilnetPort);
+         }},
+        {{"--kilnet", "10.1.2.3"}, "loopback", {}},
+        {{"--kilnet", "127.0.0.11:99999"}, "HOST[:PORT]", {}},
         {{"--udp", "10.1.2.3:30718", "--allow-remote"}, "loopback", {}},
         {{"--stations", "0"}, "1..32", {}},
         {{"--stations", "5-3"}, "station list", {}},

@@ -8,9 +8,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fresh() {
-    rm -rf "$work/manager" "$work/installer"
+    rm -rf "$work/manager" "$work/installer" "$work/tcpmodule"
     cp -r "$top/manager" "$work/manager"
     cp -r "$top/installer" "$work/installer"
+    cp -r "$top/tcpmodule" "$work/tcpmodule"
 }
 
 failures=0
@@ -37,6 +38,11 @@ cases=(
     "../installer/InstallLog.cpp|#include <QDialog>|fail"
     "../installer/GeneralInfo.h|#include \"ui/ProgressWindow.h\"|fail"
     "../installer/SetupIni.cpp|#include <QFile>|pass"
+    "../tcpmodule/core/ConnectionTable.cpp|#include <QDBusConnection>|fail"
+    "../tcpmodule/core/ParamRecord.h|#include \"service/KilnetHost.h\"|fail"
+    "../tcpmodule/service/KilnetHost.cpp|#include <QWidget>|fail"
+    "../tcpmodule/service/KilnetHost.cpp|#include \"app/ui/MainFrame.h\"|fail"
+    "../tcpmodule/service/DBusService.cpp|#include <QDBusConnection>|pass"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file line expect <<<"$c"

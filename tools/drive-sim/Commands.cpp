@@ -200,6 +200,34 @@ CommandResult faultCommand(Simulator& sim, const std::vector<int>& stations,
     return done();
 }
 
+// "kilnet STATIONS silent|short|close|delay MS|clear": faults of the drives' own TCP protocol.
+CommandResult kilnetCommand(Simulator& sim, const std::vector<int>& stations,
+                            const std::vector<std::string>& w) {
+    static const std::map<std::string, KilnetFault> modes{
+        {"silent", KilnetFault::Silent}, {"short", KilnetFault::ShortHeader},
+        {"close", KilnetFault::Close},   {"clear", KilnetFault::None},
+        {"none", KilnetFault::None},
+    };
+    const std::string mode = w.size() >= 3 ? w[2] : "";
+    const bool delay = mode == "delay";
+    if (w.size() != (delay ? 4u : 3u) || (!delay && !modes.count(mode)))
+        return fail("kilnet STATIONS silent|short|close|delay MS|clear");
+    const auto ms = delay ? word(w[3]) : std::optional<std::uint16_t>(0);
+    if (!ms)
+        return fail("not a number: " + w[3]);
+    for (int address : stations) {
+        StationControl s = sim.station(address);
+        if (delay) {
+            s.setKilnetDelay(*ms);
+        } else {
+            s.setKilnetFault(modes.at(mode));
+            if (mode == "clear" || mode == "none")
+                s.setKilnetDelay(0);
+        }
+    }
+    return done();
+}
+
 } // namespace
 
 std::string usageText() {
@@ -212,6 +240,9 @@ SIGTERM, or "quit" on standard input.
   --tcp HOST:PORT          RTU over TCP (default port 502); loopback unless --allow-remote
   --allow-remote           let --tcp listen on a non-loopback address
   --udp HOST:PORT          answer the module search (default port 30718); loopback only
+  --kilnet HOST[:PORT]     the drives' own TCP protocol (default port 17221): the first
+                           station on HOST, the next on the address after it, and so on;
+                           loopback unless --allow-remote
   --mac XX-XX-XX-XX-XX-XX  the module's MAC in the search answer
   --stations LIST          stations on the line, as in the program: "1,3,5-12" (default 1)
   --model CODE             model code in 13-00 (default 1205)
@@ -229,7 +260,8 @@ SIGTERM, or "quit" on standard input.
   --help, -h               this text
 
 Numbers may be decimal or 0x hexadecimal. On start the program prints "pty PATH",
-"link PATH", "tcp HOST:PORT", "udp HOST:PORT", "stations LIST" and "ready", one per line.
+"link PATH", "tcp HOST:PORT", "udp HOST:PORT", "kilnet STATION HOST:PORT" (one line per
+station), "stations LIST" and "ready", one per line.
 )";
 }
 
@@ -240,6 +272,8 @@ std::string commandHelpText() {
   fault STATIONS delay MS                       answer MS milliseconds late
   fault STATIONS trip CODE                      trip the drive with fault CODE
   fault STATIONS clear                          all of the above off
+  kilnet STATIONS silent|short|close|clear      faults on the drives' own TCP protocol
+  kilnet STATIONS delay MS                      answer it MS milliseconds late
   get STATIONS REG [COUNT]                      show registers (REG decimal or 0x...)
   set STATIONS REG VALUE                        store a register word, no checks
   input STATIONS avi|aci|terminals VALUE        analog inputs (0.1 %) or S1..S5 bits
@@ -293,6 +327,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         static const std::set<std::string> valueOptions{"--link",
                                                         "--tcp",
                                                         "--udp",
+                                                        "--kilnet",
                                                         "--mac",
                                                         "--stations",
                                                         "--model",
@@ -322,6 +357,11 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             if (!hp)
                 return bad("expected HOST:PORT, got " + *v);
             (name == "--tcp" ? out.tcp : out.udp) = hp;
+        } else if (name == "--kilnet") {
+            const auto hp = hostPort(*v, kKilnetPort);
+            if (!hp)
+                return bad("expected HOST[:PORT], got " + *v);
+            out.kilnet = hp;
         } else if (name == "--mac") {
             const auto mac = macAddress(*v);
             if (!mac)
@@ -380,6 +420,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         }
     }
 
+    if (out.kilnet && !out.allowRemote && !loopbackHost(out.kilnet->host)) {
+        error = "--kilnet " + out.kilnet->host + ": not a loopback address (add --allow-remote)";
+        return false;
+    }
     if (out.tcp && !out.allowRemote && !loopbackHost(out.tcp->host)) {
         error = "--tcp " + out.tcp->host + ": not a loopback address (add --allow-remote)";
         return false;
@@ -430,8 +474,8 @@ CommandResult runCommand(Simulator& sim, std::string_view line) {
     if (verb == "help")
         return CommandResult{true, commandHelpText(), false};
 
-    static const std::set<std::string> verbs{"fault",    "get",    "set",  "input",
-                                             "password", "status", "count"};
+    static const std::set<std::string> verbs{"fault",    "get",    "set",   "input",
+                                             "password", "status", "count", "kilnet"};
     if (!verbs.count(verb))
         return fail("unknown command " + verb + " (see help)");
 
@@ -449,6 +493,8 @@ CommandResult runCommand(Simulator& sim, std::string_view line) {
 
     if (verb == "fault")
         return faultCommand(sim, *stations, w);
+    if (verb == "kilnet")
+        return kilnetCommand(sim, *stations, w);
 
     if (verb == "status" || verb == "count") {
         std::string text;
@@ -456,10 +502,16 @@ CommandResult runCommand(Simulator& sim, std::string_view line) {
             StationControl c = sim.station(s);
             if (!text.empty())
                 text += "\n";
-            text += verb == "status"
-                        ? statusLine(c)
-                        : "station " + std::to_string(s) + ": " + std::to_string(c.requestCount()) +
-                              " requests, " + std::to_string(c.broadcastCount()) + " broadcasts";
+            text +=
+                verb == "status"
+                    ? statusLine(c)
+                    : "station " + std::to_string(s) + ": " + std::to_string(c.requestCount()) +
+                          " requests, " + std::to_string(c.broadcastCount()) + " broadcasts" +
+                          (sim.kilnetHost(s).empty()
+                               ? std::string()
+                               : ", kilnet " + std::to_string(c.kilnetCounts().requests) +
+                                     " requests on " +
+                                     std::to_string(c.kilnetCounts().connections) + " connections");
         }
         return CommandResult{true, text, false};
     }

@@ -25,6 +25,7 @@ struct CommandLine {
     std::string linkPath;
     std::optional<HostPort> tcp;
     std::optional<HostPort> udp;
+    std::optional<HostPort> kilnet;
     bool allowRemote = false;
     bool verbose = false;
     bool help = false;

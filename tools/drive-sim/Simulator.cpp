@@ -2,6 +2,7 @@
 
 #include "Bus.h"
 #include "Framer.h"
+#include "KilnetServer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -154,6 +155,59 @@ struct Simulator::Impl {
     int udpFd = -1;
     int udpPort = 0;
     std::list<Endpoint> endpoints;
+    std::unique_ptr<KilnetServer> kilnet;
+    std::map<int, std::string> kilnetHosts;
+
+    // One request of the drives' own TCP protocol, carried out on the drive's registers.
+    std::vector<std::uint8_t> kilnetAnswer(int station, const std::vector<std::uint8_t>& f) {
+        trace("kilnet " + std::to_string(station) + " rx " + hex(f.data(), f.size()));
+        std::lock_guard lock(mu);
+        const bool write = (f[0] & 0x80) != 0;
+        const auto number = static_cast<std::uint16_t>(f[4] | f[5] << 8);
+        const std::vector<std::uint8_t> data(f.begin() + 6, f.end());
+        std::vector<std::uint8_t> out;
+        const auto reply = [&](std::uint8_t flags, std::vector<std::uint8_t> d) {
+            out = {flags, static_cast<std::uint8_t>(4 + d.size()), 0, f[3], f[4], f[5]};
+            out.insert(out.end(), d.begin(), d.end());
+        };
+        const auto error = [&](std::uint8_t code) {
+            reply(static_cast<std::uint8_t>((f[0] & 0x80) | 0x40), {code, 0});
+        };
+        Station* s = bus.find(station);
+        const auto now = Clock::now();
+        if (s == nullptr) {
+            error(DeviceFailure);
+        } else if (write) {
+            const std::uint16_t value =
+                data.size() >= 2 ? static_cast<std::uint16_t>(data[0] | data[1] << 8) : 0;
+            if (number == 4095) { // reset frame: flag 1 clears a trip
+                const std::uint16_t word = cmd::FaultReset;
+                if (value == 1)
+                    s->drive.write(reg::Command, std::span(&word, 1), now);
+                reply(0x80, {});
+            } else if (data.size() < 2) {
+                error(IllegalValue);
+            } else if (number == 11) { // the error register is read-only
+                error(IllegalAddress);
+            } else if (const Exception e =
+                           s->drive.write(kilnetRegister(number), std::span(&value, 1), now)) {
+                error(e);
+            } else {
+                reply(0x80, {});
+            }
+        } else {
+            std::vector<std::uint16_t> words;
+            if (number == 11) // the error register: the drive's present fault code
+                words.push_back(s->drive.peek(reg::FaultCode, now).value_or(0));
+            else if (const Exception e = s->drive.read(kilnetRegister(number), 1, words, now))
+                error(e);
+            if (!words.empty())
+                reply(0x00, {static_cast<std::uint8_t>(words[0] & 0xFF),
+                             static_cast<std::uint8_t>(words[0] >> 8)});
+        }
+        trace("kilnet " + std::to_string(station) + " tx " + hex(out.data(), out.size()));
+        return out;
+    }
 
     // Nanoseconds: at 38400 baud a character lasts 286.46 us, and whole microseconds would
     // make every reply a little early.
@@ -407,6 +461,8 @@ struct Simulator::Impl {
     }
 
     void shutdown() {
+        if (kilnet)
+            kilnet->stop(); // its handler takes `mu`
         {
             std::lock_guard lock(mu);
             stopped = true;
@@ -598,6 +654,66 @@ bool Simulator::startUdp(const std::string& host, int port, std::string* error) 
     return true;
 }
 
+bool Simulator::startKilnet(const std::string& host, int port, bool allowRemote,
+                            std::string* error) {
+    in_addr first{};
+    if (!checkEndpoint(host, port, allowRemote, "Kilnet", first, error))
+        return false;
+    const std::vector<int> stations = stationAddresses();
+    {
+        std::lock_guard lock(impl_->mu);
+        if (!impl_->invalid.empty() || impl_->stopped) {
+            if (error)
+                *error = impl_->invalid.empty() ? "the simulator has been stopped" : impl_->invalid;
+            return false;
+        }
+        if (impl_->kilnet) {
+            if (error)
+                *error = "Kilnet is already listening";
+            return false;
+        }
+        impl_->kilnet = std::make_unique<KilnetServer>(
+            [impl = impl_.get()](int station, const std::vector<std::uint8_t>& frame) {
+                return impl->kilnetAnswer(station, frame);
+            },
+            impl_->options.trace);
+    }
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        in_addr a{};
+        a.s_addr = htonl(ntohl(first.s_addr) + static_cast<std::uint32_t>(k));
+        if (!isLoopback(a) && !allowRemote) {
+            if (error)
+                *error = "Kilnet: too many stations for loopback addresses from " + host;
+            impl_->kilnet->stop();
+            return false;
+        }
+        if (!impl_->kilnet->listen(stations[k], a, port, error)) {
+            impl_->kilnet->stop();
+            return false;
+        }
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &a, ip, sizeof ip);
+        std::lock_guard lock(impl_->mu);
+        impl_->kilnetHosts[stations[k]] = ip;
+    }
+    return true;
+}
+
+std::string Simulator::kilnetHost(int station) const {
+    std::lock_guard lock(impl_->mu);
+    const auto it = impl_->kilnetHosts.find(station);
+    return it == impl_->kilnetHosts.end() ? std::string() : it->second;
+}
+
+int Simulator::kilnetPort(int station) const {
+    KilnetServer* k = nullptr;
+    {
+        std::lock_guard lock(impl_->mu);
+        k = impl_->kilnet.get();
+    }
+    return k ? k->port(station) : 0;
+}
+
 int Simulator::udpPort() const {
     std::lock_guard lock(impl_->mu);
     return impl_->udpPort;
@@ -701,6 +817,28 @@ void StationControl::resetCounters() {
         s.requests = 0;
         s.broadcasts = 0;
     });
+}
+
+// The Kilnet side keeps its faults and counts in its own server; a station without it
+// ignores them.
+void StationControl::setKilnetFault(KilnetFault fault) {
+    if (KilnetServer* k = sim_->impl_->kilnet.get())
+        k->setFault(address_, fault);
+}
+
+void StationControl::setKilnetDelay(int ms) {
+    if (KilnetServer* k = sim_->impl_->kilnet.get())
+        k->setDelay(address_, ms);
+}
+
+KilnetCounts StationControl::kilnetCounts() const {
+    KilnetServer* k = sim_->impl_->kilnet.get();
+    return k ? k->counts(address_) : KilnetCounts{};
+}
+
+void StationControl::resetKilnetCounts() {
+    if (KilnetServer* k = sim_->impl_->kilnet.get())
+        k->resetCounts(address_);
 }
 
 } // namespace kvd::sim

@@ -62,6 +62,21 @@ enum class Input {
     Terminals, // low five bits of 0x2522: S1..S5
 };
 
+// How a drive misbehaves on its own TCP protocol (the Kilnet side).
+enum class KilnetFault {
+    None,
+    Silent,      // requests are read and never answered
+    ShortHeader, // the first 3 bytes of the reply, then the connection is closed
+    Close,       // the connection is closed on a request, without an answer
+};
+
+struct KilnetCounts {
+    std::uint64_t connections = 0; // accepted
+    std::uint64_t requests = 0;    // complete request frames received
+};
+
+inline constexpr int kKilnetPort = 17221;
+
 class Simulator;
 
 // One station of the bus. A small handle: cheap to copy, valid while its simulator lives.
@@ -93,6 +108,12 @@ public:
     std::uint64_t requestCount() const;
     std::uint64_t broadcastCount() const;
     void resetCounters();
+
+    // The drive's own TCP protocol: faults, a reply delay and what it received.
+    void setKilnetFault(KilnetFault fault);
+    void setKilnetDelay(int ms);
+    KilnetCounts kilnetCounts() const;
+    void resetKilnetCounts();
 
 private:
     friend class Simulator;
@@ -128,6 +149,15 @@ public:
     // Answers the module search on UDP. Loopback only.
     bool startUdp(const std::string& host, int port, std::string* error = nullptr);
     int udpPort() const;
+
+    // Each station answers the drives' own TCP protocol on an address of its own: the first
+    // station on `host`, the next on the address after it (127.0.0.11, 127.0.0.12, ...), all
+    // on `port` (0 picks a free port per station). Only loopback unless allowRemote.
+    bool startKilnet(const std::string& host, int port = kKilnetPort, bool allowRemote = false,
+                     std::string* error = nullptr);
+    // "127.0.0.11" and the port for a station; empty and 0 when it does not listen.
+    std::string kilnetHost(int station) const;
+    int kilnetPort(int station) const;
 
     // Ends the I/O thread, closes everything and removes the symbolic link. Idempotent.
     void stop();

@@ -87,6 +87,13 @@ int main(int argc, char** argv) {
             return fatal(error);
         say("udp " + cl.udp->host + ":" + std::to_string(sim.udpPort()));
     }
+    if (cl.kilnet) {
+        if (!sim.startKilnet(cl.kilnet->host, cl.kilnet->port, cl.allowRemote, &error))
+            return fatal(error);
+        for (int s : sim.stationAddresses())
+            say("kilnet " + std::to_string(s) + " " + sim.kilnetHost(s) + ":" +
+                std::to_string(sim.kilnetPort(s)));
+    }
     say("stations " + stationText(sim.stationAddresses()));
     for (const std::string& c : cl.startCommands) {
         const CommandResult r = runCommand(sim, c);
