@@ -22,6 +22,11 @@ constexpr int DialogProgress = 167;
 constexpr int DialogRead = 172;          // station of the Read command
 constexpr int DialogStationSelect = 192; // station of the other transfers
 constexpr int DialogParameterSelect = 199;
+constexpr int DialogPasswordSet = 259;
+constexpr int DialogPasswordInput = 263;
+constexpr int DialogChangePassword = 279;
+constexpr int DialogAssignIp = 282;  // an address for an unlisted Ethernet module
+constexpr int DialogModuleIp = 5780; // address and name of a listed module
 
 // Controls whose texts the library carries beyond the ones named with their dialog.
 constexpr int ConnectStationHint = 1071; // hint line under the station text of DialogConnect

@@ -5,7 +5,9 @@
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
 #include "link/ui/ConnectDialog.h"
+#include "params/Password.h"
 #include "params/ui/ParameterWindow.h"
+#include "params/ui/PasswordDialogs.h"
 #include "reports/ParamTableModel.h"
 #include "reports/ui/CQ770View.h"
 #include "resources/StringIds.h"
@@ -495,6 +497,17 @@ void CMainFrame::onCommand(int command) {
         break;
     case ids::CmdHelp:
         openHelp();
+        break;
+    case ids::CmdPasswordSet:
+    case ids::CmdPasswordRemove:
+        if (state_.connected) {
+            DialogStationChooser stations(this);
+            DialogPasswordInput input(prompter(), this);
+            if (command == ids::CmdPasswordSet)
+                setPasswordCommand(state_, prompter(), stations, input);
+            else
+                removePasswordCommand(state_, prompter(), stations, input);
+        }
         break;
     default:
         break;
