@@ -125,9 +125,13 @@ public:
                   std::string* error = nullptr);
     int tcpPort() const;
 
-    // Answers the module search on UDP. Loopback only.
+    // Answers the module search on UDP, and the address assignment for its MAC: the module
+    // then answers the search from the new address and the TCP link listens there (same
+    // ports). Loopback only.
     bool startUdp(const std::string& host, int port, std::string* error = nullptr);
     int udpPort() const;
+    // The module's address now (dotted); empty before startUdp.
+    std::string moduleAddress() const;
 
     // Ends the I/O thread, closes everything and removes the symbolic link. Idempotent.
     void stop();
