@@ -60,5 +60,8 @@ int runRead(Context& c);
 int runWrite(Context& c);
 int runGet(Context& c);
 int runSet(Context& c);
+int runPassword(Context& c);
+int runModules(Context& c);
+int runSetIp(Context& c);
 
 } // namespace kvd::cli

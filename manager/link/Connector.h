@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kvd {
@@ -90,6 +92,8 @@ private:
     ConnectionHost& host_;
     QString lastModuleMac_;
     bool polling_ = false;
+    // The link's own reply time-out while a module's setting stands in for it.
+    std::optional<std::chrono::milliseconds> serialReplyTimeout_;
 };
 
 } // namespace kvd

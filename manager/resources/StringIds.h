@@ -205,6 +205,10 @@ constexpr int ProjectFileInvalid = 61538; // no longer shown: project files say 
 constexpr int ProjectCannotOpen = 61600;
 constexpr int ProjectNotAProject = 61601;
 constexpr int ProjectDamaged = 61602;
+// The Ethernet module's address dialogs (ours).
+constexpr int ModuleMacInvalid = 61650;
+constexpr int ModuleIpInvalid = 61651;
+constexpr int DeviceNameTooLong = 61652;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

@@ -230,6 +230,9 @@ constexpr StringEntry kStrings[] = {
     {61600, "Can't open the project file %s!"},
     {61601, "%s is not a project file!"},
     {61602, "The project file %s is damaged at byte %d!"},
+    {61650, "The MAC address must be six hexadecimal pairs joined by '-', e.g. 00-20-4a-14-01-18!"},
+    {61651, "The IP address must be four numbers from 0 to 255 joined by '.', e.g. 192.168.1.100!"},
+    {61652, "The device name can't be longer than 26 characters!"},
     {61705, "The print preview can't be started!"},
 };
 
