@@ -78,6 +78,7 @@ public:
 
     AppState& state() { return state_; }
     Prompter& prompter() { return prompter_; }
+    ConnectionHost& host() { return host_; }
 
     static constexpr int kKeepAliveMs = 10000;
     static constexpr std::uint16_t kFamilyRegister = 0x252F;

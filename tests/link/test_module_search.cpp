@@ -177,8 +177,8 @@ protected:
         sim::Options o;
         o.mac = {0x00, 0x20, 0x4A, 0x14, 0x01, 0x18};
         o.trace = [this](std::string_view l) {
-            if (l.starts_with("udp"))
-                ++udpLines;
+            if (l.starts_with("udp rx 00 00 00 f8"))
+                ++assignRequests;
         };
         module = std::make_unique<sim::Simulator>(o);
         ASSERT_TRUE(module->startTcp("127.0.0.1", 0));
@@ -191,7 +191,7 @@ protected:
 
     std::unique_ptr<sim::Simulator> module;
     SearchTarget target;
-    std::atomic<int> udpLines{0};
+    std::atomic<int> assignRequests{0}; // address assignments the module heard
 };
 
 TEST_F(ModuleAddressTest, AssignedAddressIsWhereTheModuleIsFound) {
@@ -237,16 +237,14 @@ TEST_F(ModuleAddressTest, RefusedOrUnansweredAssignmentsChangeNothing) {
     quiet.receiveTimeout = kvdtest::kSilenceTimeout;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ip + std::string(" ") + c.mac);
-        udpLines = 0;
         const AssignResult r =
             assignModuleAddress(c.result == AssignResult::Refused ? target : quiet, c.ip, c.mac);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(module->moduleAddress(), "127.0.0.1");
-        if (!c.sent) {
-            EXPECT_EQ(udpLines, 0);
-        }
     }
+    // The search is heard after everything sent before it: nothing went out for bad texts.
     const auto found = search();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].ip, "127.0.0.1");
+    EXPECT_EQ(assignRequests, 2);
 }

@@ -311,6 +311,8 @@ struct Simulator::Impl {
                 recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 0)
                 return;
+            // Before any answer leaves, so that a peer holding the answer knows it is traced.
+            trace("udp rx " + hex(buf, std::min<std::size_t>(static_cast<std::size_t>(n), 16)));
             if (n < 4 || buf[0] != 0 || buf[1] != 0 || buf[2] != 0)
                 continue;
             if (buf[3] == kSearchQuery) {
