@@ -211,7 +211,9 @@ SIGTERM, or "quit" on standard input.
   --link PATH              symbolic link PATH to the pseudo-terminal (which always opens)
   --tcp HOST:PORT          RTU over TCP (default port 502); loopback unless --allow-remote
   --allow-remote           let --tcp listen on a non-loopback address
-  --udp HOST:PORT          answer the module search (default port 30718); loopback only
+  --udp HOST:PORT          answer the module search (default port 30718) and the address
+                           assignment for the module's MAC (it moves to a 127.x.y.z
+                           address: search answers and --tcp go there); loopback only
   --mac XX-XX-XX-XX-XX-XX  the module's MAC in the search answer
   --stations LIST          stations on the line, as in the program: "1,3,5-12" (default 1)
   --model CODE             model code in 13-00 (default 1205)

@@ -100,6 +100,7 @@ ConnectDialog::ConnectDialog(Connector& connector, const QStringList& portEntrie
 
     grid->addWidget(new QLabel(text(kModuleList), this), 7, 0);
     moduleList_ = named(new QComboBox(this), kModuleList);
+    moduleList_->setMinimumContentsLength(17); // a whole MAC text
     grid->addWidget(moduleList_, 7, 1);
     // The address assignment of the module search hangs on these two buttons.
     ipSettings_ = named(new QPushButton(this), kIpSettings);
