@@ -16,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -245,4 +247,45 @@ TEST_F(ModuleDialogTest, ConnectDialogFindsAddressesAndConnectsThroughTheModule)
     EXPECT_EQ(file->names[0].second, "Mixer");
     connector.disconnect();
     qputenv("KVD_SEARCH_ADDRESS", saved);
+}
+
+TEST_F(ModuleDialogTest, ModuleSettingsFileAndTheModulesReplyTimeout) {
+    const auto writeIni = [&](const QByteArray& text) {
+        QFile f(QDir(program.path()).filePath(kModuleSettingsFile));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    writeIni("[Module]\nSearchAddress=127.0.0.1:4000\nPort=5020\nReplyTimeout=1500\n");
+    ConnectionSettings s;
+    loadModuleSettings(s, state.programFolder, {});
+    EXPECT_EQ(s.searchAddress, "127.0.0.1:4000");
+    EXPECT_EQ(s.modulePort, 5020);
+    EXPECT_EQ(s.moduleReplyTimeoutMs, 1500);
+    // Values that are no setting leave the defaults: the whole network, 502, a serial line's.
+    writeIni("[Module]\nSearchAddress=modules.example\nPort=0\nReplyTimeout=soon\n");
+    ConnectionSettings d;
+    loadModuleSettings(d, state.programFolder, {});
+    EXPECT_EQ(d, ConnectionSettings{});
+    const QByteArray saved = qgetenv("KVD_SEARCH_ADDRESS");
+    qunsetenv("KVD_SEARCH_ADDRESS");
+    EXPECT_TRUE(searchTargetOf(d).broadcast());
+    EXPECT_EQ(searchTargetOf(s).port, 4000);
+    qputenv("KVD_SEARCH_ADDRESS", saved);
+
+    // "TCPIP" waits as long as the setting says; a serial line as long as before.
+    Connector connector(state, prompter, host);
+    state.ensureLink().setReplyTimeout(kvdtest::kAnswerTimeout);
+    state.settings.moduleReplyTimeoutMs = 6000;
+    ConnectRequest r;
+    r.portEntry = "TCPIP";
+    r.stationText = "1";
+    r.modules = search();
+    ASSERT_EQ(connector.connect(r), ConnectResult::Connected);
+    EXPECT_EQ(state.link->replyTimeout(), std::chrono::milliseconds(6000));
+    connector.disconnect();
+    ASSERT_TRUE(module->startPty());
+    r.portEntry = QString::fromStdString(module->devicePath());
+    ASSERT_EQ(connector.connect(r), ConnectResult::Connected);
+    EXPECT_EQ(state.link->replyTimeout(), kvdtest::kAnswerTimeout);
+    connector.disconnect();
 }
