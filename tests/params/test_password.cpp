@@ -116,8 +116,12 @@ TEST_F(PasswordTest, SetWritesTwiceThenWritesAreRefused) {
     EXPECT_FALSE(writeCommand(c, project()));
     PageContext pc{state, project(), prompter, stations, [](int) {}};
     EXPECT_FALSE(prepareTransmit(pc));
+    RowCache cache;
+    EXPECT_EQ(writeRow(pc, allPages().front(), 0, RowInput{std::string("0"), [] {}}, cache),
+              RowWriteResult::Stopped);
     EXPECT_EQ(prompter.messageIds(),
-              (std::vector<int>{ids::StationHasPassword, ids::StationHasPassword}));
+              (std::vector<int>{ids::StationHasPassword, ids::StationHasPassword,
+                                ids::StationHasPassword}));
     EXPECT_TRUE(writesOf(traffic->take()).empty());
 }
 
