@@ -88,6 +88,22 @@ constexpr OptionSpec kRecordOptions[] = {kPortOption,
 constexpr OptionSpec kPlotOptions[] = {{"output", 'o', "FILE.png"}, {"size", 0, "WxH"},
                                        kHelpOption};
 
+constexpr OptionSpec kPasswordOptions[] = {
+    kPortOption, kBaudOption,      kLineFormatOption, kOldLineFormatOption, kTimeoutOption,
+    kOneStation, kOneStationAlias, kYesOption,        kQuietOption,         kHelpOption};
+constexpr OptionSpec kModulesOptions[] = {
+    {"search-address", 0, "HOST[:PORT]"}, {"wait", 0, "MS"}, kHelpOption};
+constexpr OptionSpec kSetIpOptions[] = {
+    {"name", 0, "NAME"}, {"search-address", 0, "HOST[:PORT]"}, {"wait", 0, "MS"}, kHelpOption};
+
+// The module search's options.
+#define KVD_SEARCH_HELP                                                                            \
+    "      --search-address HOST[:PORT]\n"                                                         \
+    "                      where the search goes (port 30718 unless given): the whole local\n"    \
+    "                      network (255.255.255.255) unless kvdmodule.ini beside the program\n"   \
+    "                      names one address\n"                                                    \
+    "      --wait MS       how long to listen for more answers after the last (default 2000)\n"
+
 // The line options as every drive command explains them.
 #define KVD_LINE_HELP                                                                              \
     "  -p, --port PORT     the line: a COM port (COM3), a device (/dev/ttyUSB0, a\n"               \
@@ -280,8 +296,33 @@ constexpr Command kCommands[] = {
      "  -o, --output FILE   the picture\n"
      "      --size WxH      its size in pixels (default 800x450)\n",
      kPlotOptions, runPlot},
+    {"password", "kvd password set|change|remove --port PORT --station N [OPTIONS]",
+     "set, change or remove the parameter password of a station",
+     "Sets (on a drive without a password), changes or removes the parameter password in\n"
+     "13-07 as the commands of the \"参数密码\" menu do. The passwords are never taken from the\n"
+     "command line: they are read from the terminal without echo, or, when standard input is\n"
+     "no terminal, one per line from it: set reads the new password and its repeat, change\n"
+     "the old one, the new one and its repeat, remove the password. A password is a number\n"
+     "from 0 to 65535; an empty line stands for 0.\n\n"
+     "  -s, --station N     the station (--stations N is the same)\n" KVD_LINE_HELP,
+     kPasswordOptions, runPassword},
+    {"modules", "kvd modules [--search-address HOST[:PORT]] [--wait MS]",
+     "list the Ethernet modules that answer the module search",
+     "Searches for Ethernet modules as the connection dialog does and prints one line per\n"
+     "module that answered, in the order of the answers: MAC, IP address and the name the\n"
+     "program knows it by (sg2comfile.ini).\n\n" KVD_SEARCH_HELP,
+     kModulesOptions, runModules},
+    {"set-ip", "kvd set-ip MAC IP [--name NAME] [--search-address HOST[:PORT]] [--wait MS]",
+     "give an Ethernet module a new IP address (and a name)",
+     "Gives the module with the MAC (00-20-4a-14-01-18) the IP address, as the connection\n"
+     "dialog's IP settings (a listed module) or other-module button (one that is not listed:\n"
+     "five seconds' settling time) do, then searches again and prints the module's line.\n"
+     "--name also names the module (at most 26 characters) in sg2comfile.ini.\n\n"
+     "      --name NAME     the module's device name\n" KVD_SEARCH_HELP,
+     kSetIpOptions, runSetIp},
 };
 
+#undef KVD_SEARCH_HELP
 #undef KVD_LINE_HELP
 
 } // namespace

@@ -74,5 +74,8 @@ int runExport(Context& c);
 int runImport(Context& c);
 int runRecord(Context& c);
 int runPlot(Context& c);
+int runPassword(Context& c);
+int runModules(Context& c);
+int runSetIp(Context& c);
 
 } // namespace kvd::cli

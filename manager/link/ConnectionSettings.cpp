@@ -5,9 +5,15 @@
 #include "link/SerialLink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace kvd {
+
+namespace {
+constexpr int kMaxModuleReplyTimeoutMs = 60000;
+} // namespace
 
 QString ConnectionSettings::portText() const {
     if (!portDevice.isEmpty())
@@ -40,6 +46,7 @@ void LoadConnectionSettings(ConnectionSettings& s, const QString& folder,
     auto lines = readTextLines(QDir(folder).filePath(kConnectionFile));
     if (!lines && !fallbackFolder.isEmpty())
         lines = readTextLines(QDir(fallbackFolder).filePath(kConnectionFile));
+    loadModuleSettings(s, folder, fallbackFolder);
     applyModuleAddressFromEnvironment(s);
     if (!lines)
         return;
@@ -87,6 +94,35 @@ void applyModuleAddressFromEnvironment(ConnectionSettings& s) {
     const QString v = qEnvironmentVariable("KVD_MODULE_ADDRESS");
     if (!v.isEmpty())
         parseModuleAddress(v, s.moduleHost, s.modulePort);
+}
+
+void loadModuleSettings(ConnectionSettings& s, const QString& folder,
+                        const QString& fallbackFolder) {
+    QString path = QDir(folder).filePath(kModuleSettingsFile);
+    if (!QFileInfo(path).isFile() && !fallbackFolder.isEmpty())
+        path = QDir(fallbackFolder).filePath(kModuleSettingsFile);
+    if (!QFileInfo(path).isFile())
+        return;
+    const QSettings ini(path, QSettings::IniFormat);
+    const QString address = ini.value(QStringLiteral("Module/SearchAddress")).toString().trimmed();
+    if (parseSearchAddress(address.toStdString()))
+        s.searchAddress = address;
+    bool ok = false;
+    const int port = ini.value(QStringLiteral("Module/Port")).toInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        s.modulePort = port;
+    const int timeout = ini.value(QStringLiteral("Module/ReplyTimeout")).toInt(&ok);
+    if (ok && timeout >= 1 && timeout <= kMaxModuleReplyTimeoutMs)
+        s.moduleReplyTimeoutMs = timeout;
+}
+
+SearchTarget searchTargetOf(const ConnectionSettings& s) {
+    const QString env = qEnvironmentVariable("KVD_SEARCH_ADDRESS").trimmed();
+    if (const auto t = parseSearchAddress(env.toStdString()))
+        return *t;
+    if (const auto t = parseSearchAddress(s.searchAddress.trimmed().toStdString()))
+        return *t;
+    return SearchTarget{};
 }
 
 static bool writeSettings(const ConnectionSettings& s, const QString& path) {

@@ -1,6 +1,8 @@
 // The connection settings of the process and their file lcomfile.ini.
 #pragma once
 
+#include "link/ModuleSearch.h"
+
 #include <QString>
 
 namespace kvd {
@@ -20,6 +22,12 @@ struct ConnectionSettings {
     // shared with other programs); KVD_MODULE_ADDRESS=host:port sets it at load.
     QString moduleHost = QString();
     int modulePort = 502;
+    // Where the module search and the address assignment go, "HOST" or "HOST:PORT": the whole
+    // local network unless kvdmodule.ini names a single address (the simulator's, on
+    // loopback). KVD_SEARCH_ADDRESS overrides both, for tests.
+    QString searchAddress = QStringLiteral("255.255.255.255");
+    // How long a drive behind the module may take to answer; 0: as long as on a serial line.
+    int moduleReplyTimeoutMs = 0;
 
     // InitComm arguments.
     QString portText() const; // "COM3", "\\.\COM12", "TCPIP" or the device path
@@ -32,9 +40,14 @@ struct ConnectionSettings {
 };
 
 constexpr const char* kConnectionFile = "lcomfile.ini";
+// Our own settings of the Ethernet module, beside lcomfile.ini (whose four lines other
+// programs share): [Module] SearchAddress=HOST[:PORT], Port=TCP port of the drive link,
+// ReplyTimeout=milliseconds.
+constexpr const char* kModuleSettingsFile = "kvdmodule.ini";
 
 // Reads `folder`/lcomfile.ini, else `fallbackFolder`/lcomfile.ini; keeps `s` where neither
-// opens or a line is missing. No range checks. Then the module address from the environment.
+// opens or a line is missing. No range checks. Then the module settings (kvdmodule.ini) and
+// the module address from the environment.
 void LoadConnectionSettings(ConnectionSettings& s, const QString& folder,
                             const QString& fallbackFolder);
 // "host:port" or "host" (port 502). False, leaving host and port alone, for an empty host
@@ -42,6 +55,15 @@ void LoadConnectionSettings(ConnectionSettings& s, const QString& folder,
 bool parseModuleAddress(const QString& text, QString& host, int& port);
 // Takes the module address from KVD_MODULE_ADDRESS when it is set and valid.
 void applyModuleAddressFromEnvironment(ConnectionSettings& s);
+
+// Reads kvdmodule.ini from `folder`, else from `fallbackFolder`; a missing file or a value
+// that is no valid setting keeps what `s` holds.
+void loadModuleSettings(ConnectionSettings& s, const QString& folder,
+                        const QString& fallbackFolder);
+
+// Where the module search goes: KVD_SEARCH_ADDRESS when set and valid, else the settings'
+// address, else the whole network.
+SearchTarget searchTargetOf(const ConnectionSettings& s);
 
 // Writes the file in `folder`, else in `fallbackFolder`; false when neither is writable.
 bool SaveConnectionSettings(const ConnectionSettings& s, const QString& folder,

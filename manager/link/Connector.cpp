@@ -137,6 +137,15 @@ ConnectResult Connector::connect(const ConnectRequest& r) {
     BusyCursor busy(host_);
     busy.set(true);
     SerialLink& link = state_.ensureLink();
+    // A module on a real network may need longer than a serial line; only a setting says so.
+    if (port.tcp && s.moduleReplyTimeoutMs > 0) {
+        if (!serialReplyTimeout_)
+            serialReplyTimeout_ = link.replyTimeout();
+        link.setReplyTimeout(std::chrono::milliseconds(s.moduleReplyTimeoutMs));
+    } else if (serialReplyTimeout_) {
+        link.setReplyTimeout(*serialReplyTimeout_);
+        serialReplyTimeout_.reset();
+    }
     if (port.tcp) {
         // Without a module the peer of an earlier connection must not be reached silently.
         if (module)

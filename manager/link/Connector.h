@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kvd {
@@ -77,6 +79,7 @@ public:
 
     AppState& state() { return state_; }
     Prompter& prompter() { return prompter_; }
+    ConnectionHost& host() { return host_; }
 
     static constexpr int kKeepAliveMs = 10000;
     static constexpr std::uint16_t kFamilyRegister = 0x252F;
@@ -91,6 +94,8 @@ private:
     ConnectionHost& host_;
     QString lastModuleMac_;
     bool polling_ = false;
+    // The link's own reply time-out while a module's setting stands in for it.
+    std::optional<std::chrono::milliseconds> serialReplyTimeout_;
 };
 
 } // namespace kvd

@@ -225,8 +225,32 @@ void SerialLink::Close() {
     port_.clear();
 }
 
-int SerialLink::setIPAddress(const std::string&, const std::string&) {
-    return 0;
+void SerialLink::setModuleSearch(const SearchTarget& target, int tcpPort) {
+    std::lock_guard lock(mutex_);
+    search_ = target;
+    moduleTcpPort_ = tcpPort;
+}
+
+SearchTarget SerialLink::moduleSearch() const {
+    std::lock_guard lock(mutex_);
+    return search_;
+}
+
+void SerialLink::FindModules(std::vector<ModuleEntry>& modules) {
+    modules.clear();
+    SearchTarget target;
+    int tcpPort = 0;
+    {
+        // Not held during the search: it takes seconds and uses no part of the link.
+        std::lock_guard lock(mutex_);
+        target = search_;
+        tcpPort = moduleTcpPort_;
+    }
+    modules = findModules(target, tcpPort);
+}
+
+int SerialLink::setIPAddress(const std::string& ip, const std::string& mac) {
+    return assignModuleAddress(moduleSearch(), ip, mac) == AssignResult::Accepted ? 1 : 0;
 }
 
 void SerialLink::setTcpPeer(const std::string& host, int port) {

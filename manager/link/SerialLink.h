@@ -3,6 +3,7 @@
 // the expected reply length has arrived.
 #pragma once
 
+#include "link/ModuleSearch.h"
 #include "link/Transport.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvd {
 
@@ -59,7 +61,14 @@ public:
     // the next program on the line does not meet it.
     void Close();
 
-    // Module address assignment; the module search lands with the Ethernet module support.
+    // Where the module search and the address assignment go, and the TCP port of the
+    // modules' drive link that the modules found are given.
+    void setModuleSearch(const SearchTarget& target, int tcpPort);
+    SearchTarget moduleSearch() const;
+    // The module search: empties `modules` and fills it with the modules that answer, in
+    // the order of their answers (blocks for the receive time-out after the last one).
+    void FindModules(std::vector<ModuleEntry>& modules);
+    // Asks the module with `mac` to take the address `ip`: 1 when it acknowledged, else 0.
     int setIPAddress(const std::string& ip, const std::string& mac);
 
     // Where "TCPIP" connects: the Ethernet module's address.
@@ -114,6 +123,8 @@ private:
     mutable std::mutex mutex_; // one exchange at a time, whichever thread asks
     std::unique_ptr<Transport> transport_;
     std::string port_;
+    SearchTarget search_;
+    int moduleTcpPort_ = kDefaultModulePort;
     std::string tcpHost_;
     int tcpPort_ = kDefaultModulePort;
     int received_ = 0;

@@ -32,6 +32,11 @@ constexpr int DialogExportFormat = 5779;
 constexpr int DialogGraph = 102;
 constexpr int DialogParameterSet = 261; // channels of the graph
 constexpr int DialogSetTime = 302;      // time span of the graph
+constexpr int DialogPasswordSet = 259;
+constexpr int DialogPasswordInput = 263;
+constexpr int DialogChangePassword = 279;
+constexpr int DialogAssignIp = 282;  // an address for an unlisted Ethernet module
+constexpr int DialogModuleIp = 5780; // address and name of a listed module
 
 // Controls whose texts the library carries beyond the ones named with their dialog.
 constexpr int ConnectStationHint = 1071; // hint line under the station text of DialogConnect
@@ -220,6 +225,10 @@ constexpr int PortNotADevice = 61674;
 constexpr int NoStationToPoll = 61610;
 // The integer-entry message of a page field that holds no number.
 constexpr int EnterInteger = 61660;
+// The Ethernet module's address dialogs (ours).
+constexpr int ModuleMacInvalid = 61650;
+constexpr int ModuleIpInvalid = 61651;
+constexpr int DeviceNameTooLong = 61652;
 constexpr int PreviewFailed = 61705;
 
 // Commands.

@@ -193,6 +193,49 @@ constexpr KvdDialogText kExportFormat[] = {
     {1, "OK"}, // IDOK
     {1072, "Excel Format"},
     {1059, "CSV Format"},
+// The parameter password: set, input (to remove it) and change; the edits hold their labels.
+constexpr KvdDialogText kPasswordSet[] = {
+    {0, "Password Set"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1485, "Password:"},
+    {1486, "Repeat:"},
+};
+
+constexpr KvdDialogText kPasswordInput[] = {
+    {0, "Password Input"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1487, "Password:"},
+};
+
+constexpr KvdDialogText kChangePassword[] = {
+    {0, "Change Password"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1488, "Old:"},
+    {1489, "New:"},
+    {1490, "Repeat:"},
+    {1491, "Modify"}, // group box around the three edits
+};
+
+// An address for a module that the search did not list, by its MAC.
+constexpr KvdDialogText kAssignIp[] = {
+    {0, "分配 IP"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1221, "IP:"},
+    {1318, "MAC:"},
+    {1319, "(e.g. 00-20-4a-14-01-18)"}, // hint beside the MAC text
+};
+
+// Address and name of a listed module.
+constexpr KvdDialogText kModuleIp[] = {
+    {0, "设置 IP"},
+    {1, "OK"},     // IDOK
+    {2, "Cancel"}, // IDCANCEL
+    {1221, "IP:"},
+    {1223, "设备名称:"},
 };
 
 constexpr DialogResource kDialogs[] = {
@@ -210,9 +253,14 @@ constexpr DialogResource kDialogs[] = {
     {192, kStationSelect},
     {193, kCompare},
     {199, kParameterSelect},
+    {259, kPasswordSet},
     {261, kParameterSet},
+    {263, kPasswordInput},
+    {279, kChangePassword},
+    {282, kAssignIp},
     {302, kSetTime},
     {5779, kExportFormat},
+    {5780, kModuleIp},
 };
 
 } // namespace

@@ -977,4 +977,107 @@ TEST_F(Cli, RecordThenPlot) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(kvd(c.args).status, c.status) << c.args.join(u' ').toStdString();
+namespace {
+
+class CliPassword : public Cli {
+protected:
+    Outcome password(const QString& verb, const QByteArray& input) {
+        QProcess p;
+        start(p, {"password", verb, "--port", port, "--station", "1"});
+        p.write(input);
+        p.closeWriteChannel();
+        return finished(p);
+    }
+    bool locked() { return line->station(1).readRegister(0x0D07) == 2; }
+    int passwordWrites() { return log->count(0x06); }
+};
+
+} // namespace
+
+// Set, change and remove in turn on one drive, with the passwords on standard input; what
+// each step prints, its status, and what the drive holds afterwards.
+TEST_F(CliPassword, SetChangeRemoveFromStandardInput) {
+    startLine({drive(1)});
+    struct Step {
+        const char* verb;
+        const char* input;
+        int status;
+        QString message; // a line of standard error; empty for none expected
+        bool lockedAfter;
+        int writes; // 0x06 requests the drive heard in this step
+    };
+    const Step steps[] = {
+        {"remove", "1\n", 1, text(ids::StationHasNoPassword), false, 0},
+        {"set", "12a\n12a\n", 2, text(ids::PasswordNotDecimal), false, 0},
+        {"set", "70000\n70000\n", 2, text(ids::BeyondRange), false, 0},
+        {"set", "1234\n1235\n", 2, text(ids::RepeatPasswordDiffers), false, 0},
+        {"set", "1234\n", 2, "a password is missing on standard input", false, 0},
+        {"change", "1\n2\n2\n", 1, "has no password; use 'kvd password set'", false, 0},
+        {"set", "1234\n1234\n", 0, {}, true, 2},
+        {"set", "1\n1\n", 1, "has a password; use 'kvd password change'", true, 0},
+        {"change", "4321\n77\n77\n", 1, text(ids::DisablePasswordError), true, 1},
+        {"change", "1234\n77\n77\n", 0, {}, true, 3},
+        {"remove", "1234\n", 1, text(ids::DisablePasswordError), true, 1},
+        {"remove", "77\n", 0, {}, false, 1},
+    };
+    int writesBefore = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.verb) + " " + s.input);
+        const Outcome r = password(QString::fromLatin1(s.verb), QByteArray(s.input));
+        EXPECT_EQ(r.status, s.status) << r.err.toStdString();
+        if (!s.message.isEmpty()) {
+            EXPECT_TRUE(r.err.contains(s.message)) << r.err.toStdString();
+        }
+        EXPECT_EQ(locked(), s.lockedAfter);
+        EXPECT_EQ(passwordWrites() - writesBefore, s.writes);
+        writesBefore = passwordWrites();
+    }
+    // The password never comes from the command line.
+    const Outcome r = kvd({"password", "set", "1234", "--port", port, "--station", "1"});
+    EXPECT_EQ(r.status, 2);
+}
+
+// The simulator's module: found on loopback, given a new address, found there, and the drive
+// behind it reached through it.
+TEST_F(Cli, ModulesSetIpAndTheDriveBehind) {
+    sim::Options o;
+    o.mac = {0x00, 0x20, 0x4A, 0x14, 0x01, 0x18};
+    o.trace = [log = log](std::string_view l) { log->add(l); };
+    sim::Simulator module(o);
+    ASSERT_TRUE(module.startTcp("127.0.0.1", 0));
+    ASSERT_TRUE(module.startUdp("127.0.0.1", 0));
+    const QString search = QStringLiteral("127.0.0.1:%1").arg(module.udpPort());
+    const QString wait = QString::number(kvdtest::kAnswerTimeout.count());
+
+    Outcome r = kvd({"modules", "--search-address", search, "--wait", wait});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), QStringList{"00-20-4a-14-01-18 127.0.0.1"});
+
+    // Texts that are no MAC, no address or too long a name: nothing is sent.
+    const QString longName(27, u'x');
+    for (const QStringList& bad : {QStringList{"00-20-4a-14-01", "127.0.0.41"},
+                                   QStringList{"00-20-4a-14-01-18", "127.0.0.256"},
+                                   QStringList{"00-20-4a-14-01-18", "127.0.0.41", "--name",
+                                               longName}}) {
+        r = kvd(QStringList{"set-ip"} + bad + QStringList{"--search-address", search});
+        EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(module.moduleAddress(), "127.0.0.1");
+    }
+
+    r = kvd({"set-ip", "00-20-4A-14-01-18", "127.0.0.41", "--search-address", search, "--wait",
+             wait});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), QStringList{"00-20-4a-14-01-18 127.0.0.41"});
+    r = kvd({"modules", "--search-address", search, "--wait", wait});
+    EXPECT_EQ(lines(r.out), QStringList{"00-20-4a-14-01-18 127.0.0.41"});
+
+    r = kvd({"probe", "--port", QStringLiteral("tcp:127.0.0.41:%1").arg(module.tcpPort()),
+             "--stations", "1"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+
+    // Nobody at the search address: no module, status 1.
+    module.stop();
+    r = kvd({"modules", "--search-address", search, "--wait", "200"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
 }

@@ -239,7 +239,9 @@ SIGTERM, or "quit" on standard input.
   --link PATH              symbolic link PATH to the pseudo-terminal (which always opens)
   --tcp HOST:PORT          RTU over TCP (default port 502); loopback unless --allow-remote
   --allow-remote           let --tcp listen on a non-loopback address
-  --udp HOST:PORT          answer the module search (default port 30718); loopback only
+  --udp HOST:PORT          answer the module search (default port 30718) and the address
+                           assignment for the module's MAC (it moves to a 127.x.y.z
+                           address: search answers and --tcp go there); loopback only
   --kilnet HOST[:PORT]     the drives' own TCP protocol (default port 17221): the first
                            station on HOST, the next on the address after it, and so on;
                            loopback unless --allow-remote

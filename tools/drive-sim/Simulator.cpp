@@ -3,6 +3,7 @@
 #include "Bus.h"
 #include "Framer.h"
 #include "KilnetServer.h"
+#include "link/ModuleSearch.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -32,9 +33,6 @@ namespace kvd::sim {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::size_t kSearchAnswerSize = 30;
-constexpr std::size_t kMacOffset = 24;
 
 std::string hex(const std::uint8_t* data, std::size_t size) {
     std::string s;
@@ -152,8 +150,13 @@ struct Simulator::Impl {
     std::string link;
     int tcpListen = -1;
     int tcpPort = 0;
-    int udpFd = -1;
+    int udpFd = -1; // hears the search and the address assignment, wherever the module is
     int udpPort = 0;
+    // The module's own address: the search is answered from it and the TCP link listens on
+    // it. It starts as the address of --udp; an address assignment moves it.
+    in_addr moduleAddr{};
+    int answerFd = -1; // bound to moduleAddr:udpPort once the module has moved
+    in_addr tcpAddr{};
     std::list<Endpoint> endpoints;
     std::unique_ptr<KilnetServer> kilnet;
     std::map<int, std::string> kilnetHosts;
@@ -351,32 +354,96 @@ struct Simulator::Impl {
         }
     }
 
-    void answerSearch() {
+    // `fd` is the socket that hears the search where it is sent, or the module's own one
+    // once it has moved (a search sent to the module's address).
+    void answerSearch(int fd) {
         for (;;) {
-            std::uint8_t buf[1024];
+            std::uint8_t buf[kMaxDatagram];
             sockaddr_in from{};
             socklen_t len = sizeof from;
             const ssize_t n =
-                recvfrom(udpFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 0)
                 return;
-            if (n < 4 || buf[0] != 0 || buf[1] != 0 || buf[2] != 0 || buf[3] != 0xF6)
+            // Before any answer leaves, so that a peer holding the answer knows it is traced.
+            trace("udp rx " + hex(buf, std::min<std::size_t>(static_cast<std::size_t>(n), 16)));
+            if (n < 4 || buf[0] != 0 || buf[1] != 0 || buf[2] != 0)
                 continue;
-            std::uint8_t answer[kSearchAnswerSize] = {};
-            answer[3] = 0xF7;
-            std::memcpy(answer + kMacOffset, options.mac.data(), options.mac.size());
-            sendto(udpFd, answer, sizeof answer, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from),
-                   len);
-            char ip[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-            trace(std::string("udp search answered to ") + ip + ":" +
-                  std::to_string(ntohs(from.sin_port)));
+            if (buf[3] == kSearchQuery) {
+                std::uint8_t answer[kSearchAnswerSize] = {};
+                answer[3] = kSearchAnswer;
+                std::memcpy(answer + kMacOffset, options.mac.data(), options.mac.size());
+                sendto(answerFd >= 0 ? answerFd : udpFd, answer, sizeof answer, MSG_NOSIGNAL,
+                       reinterpret_cast<sockaddr*>(&from), len);
+                trace("udp search answered to " + addressText(from.sin_addr) + ":" +
+                      std::to_string(ntohs(from.sin_port)));
+            } else if (buf[3] == kAssignRequest && n == static_cast<ssize_t>(kAssignSize) &&
+                       std::memcmp(buf + 4, options.mac.data(), options.mac.size()) == 0) {
+                assignAddress(buf, from, len);
+            }
         }
+    }
+
+    static std::string addressText(in_addr a) {
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &a, ip, sizeof ip);
+        return ip;
+    }
+
+    // The module takes a new address: it answers the search from there and its TCP link
+    // listens there. Only loopback addresses, which need no network; the acknowledgement
+    // leaves from the old address before the module moves.
+    void assignAddress(const std::uint8_t* request, const sockaddr_in& from, socklen_t len) {
+        std::uint32_t ip = 0;
+        for (int k = 0; k < 4; ++k)
+            ip = ip << 8 | request[10 + k];
+        in_addr to{};
+        to.s_addr = htonl(ip);
+        MacAddress mac{};
+        std::memcpy(mac.data(), request + 4, mac.size());
+        int newAnswer = -1;
+        int newListen = -1;
+        std::string why;
+        const bool same = to.s_addr == moduleAddr.s_addr;
+        if (!same) {
+            if (!isLoopback(to)) {
+                why = "not a loopback address";
+            } else {
+                newAnswer = bindSocket(SOCK_DGRAM, to, udpPort, "UDP", &why);
+                if (newAnswer >= 0 && tcpListen >= 0) {
+                    newListen = bindSocket(SOCK_STREAM, to, tcpPort, "TCP", &why);
+                    if (newListen < 0)
+                        closeFd(newAnswer);
+                }
+            }
+        }
+        const bool ok = same || (newAnswer >= 0 && (tcpListen < 0 || newListen >= 0));
+        const auto ack = assignDatagram(ok ? kAssignAccepted : kAssignRefused, mac, ip);
+        sendto(answerFd >= 0 ? answerFd : udpFd, ack.data(), ack.size(), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&from), len);
+        if (!ok) {
+            trace("udp address " + addressText(to) + " refused: " + why);
+            return;
+        }
+        if (same)
+            return;
+        closeFd(answerFd);
+        answerFd = newAnswer;
+        moduleAddr = to;
+        if (newListen >= 0) {
+            // Connected clients stay; new ones reach the module at its new address.
+            closeFd(tcpListen);
+            tcpListen = newListen;
+            tcpAddr = to;
+        }
+        trace("udp module moved to " + addressText(to));
     }
 
     void loop() {
         std::vector<pollfd> fds;
         std::vector<Endpoint*> eps;
+        std::size_t firstEndpoint = 0;
+        int polledAnswer = -1;
         for (;;) {
             // Not rounded to milliseconds: paced replies leave byte by byte at their wire time.
             std::optional<timespec> timeout;
@@ -391,6 +458,10 @@ struct Simulator::Impl {
                     fds.push_back({tcpListen, POLLIN, 0});
                 if (udpFd >= 0)
                     fds.push_back({udpFd, POLLIN, 0});
+                polledAnswer = answerFd;
+                if (answerFd >= 0)
+                    fds.push_back({answerFd, POLLIN, 0});
+                firstEndpoint = fds.size();
                 const auto now = Clock::now();
                 std::optional<Clock::time_point> next;
                 const auto earliest = [&next](Clock::time_point t) {
@@ -437,7 +508,12 @@ struct Simulator::Impl {
                     acceptClients();
             if (udpFd >= 0 && i < fds.size() && fds[i].fd == udpFd)
                 if (fds[i++].revents & POLLIN)
-                    answerSearch();
+                    answerSearch(udpFd);
+            // The module may have moved while answering: only the socket still in use is read.
+            if (polledAnswer >= 0 && i < firstEndpoint && (fds[i].revents & POLLIN) &&
+                polledAnswer == answerFd)
+                answerSearch(answerFd);
+            i = firstEndpoint;
             for (std::size_t k = 0; k < eps.size(); ++k) {
                 Endpoint& ep = *eps[k];
                 const short re = fds[i + k].revents;
@@ -481,6 +557,7 @@ struct Simulator::Impl {
         closeFd(ptySlave);
         closeFd(tcpListen);
         closeFd(udpFd);
+        closeFd(answerFd);
         closeFd(wakeFd);
         if (!link.empty()) {
             struct stat st {};
@@ -622,6 +699,7 @@ bool Simulator::startTcp(const std::string& host, int port, bool allowRemote, st
         return false;
     impl_->tcpListen = fd;
     impl_->tcpPort = boundPort(fd);
+    impl_->tcpAddr = addr;
     impl_->wake();
     return true;
 }
@@ -650,6 +728,7 @@ bool Simulator::startUdp(const std::string& host, int port, std::string* error) 
         return false;
     impl_->udpFd = fd;
     impl_->udpPort = boundPort(fd);
+    impl_->moduleAddr = addr;
     impl_->wake();
     return true;
 }
@@ -717,6 +796,11 @@ int Simulator::kilnetPort(int station) const {
 int Simulator::udpPort() const {
     std::lock_guard lock(impl_->mu);
     return impl_->udpPort;
+}
+
+std::string Simulator::moduleAddress() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->udpFd >= 0 ? Impl::addressText(impl_->moduleAddr) : std::string();
 }
 
 void Simulator::stop() {

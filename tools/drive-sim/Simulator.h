@@ -146,9 +146,13 @@ public:
                   std::string* error = nullptr);
     int tcpPort() const;
 
-    // Answers the module search on UDP. Loopback only.
+    // Answers the module search on UDP, and the address assignment for its MAC: the module
+    // then answers the search from the new address and the TCP link listens there (same
+    // ports). Loopback only.
     bool startUdp(const std::string& host, int port, std::string* error = nullptr);
     int udpPort() const;
+    // The module's address now (dotted); empty before startUdp.
+    std::string moduleAddress() const;
 
     // Each station answers the drives' own TCP protocol on an address of its own: the first
     // station on `host`, the next on the address after it (127.0.0.11, 127.0.0.12, ...), all

@@ -6,12 +6,14 @@
 #include "app/ui/TransferCommands.h"
 #include "core/ResourceLibrary.h"
 #include "link/ui/ConnectDialog.h"
+#include "monitor/ui/GraphWindow.h"
 #include "monitor/ui/KeyPadDlg.h"
 #include "monitor/ui/MonitorControlDlg.h"
 #include "monitor/ui/MonitorStatusDlg.h"
-#include "monitor/ui/GraphWindow.h"
+#include "params/Password.h"
 #include "params/ui/ParameterWindow.h"
 #include "reports/GraphExchange.h"
+#include "params/ui/PasswordDialogs.h"
 #include "reports/ParamTableModel.h"
 #include "reports/ui/GraphExchangeCommands.h"
 #include "reports/ui/CQ770View.h"
@@ -570,6 +572,17 @@ void CMainFrame::onCommand(int command) {
         break;
     case ids::CmdHelp:
         openHelp();
+        break;
+    case ids::CmdPasswordSet:
+    case ids::CmdPasswordRemove:
+        if (state_.connected) {
+            DialogStationChooser stations(this);
+            DialogPasswordInput input(prompter(), this);
+            if (command == ids::CmdPasswordSet)
+                setPasswordCommand(state_, prompter(), stations, input);
+            else
+                removePasswordCommand(state_, prompter(), stations, input);
+        }
         break;
     default:
         break;

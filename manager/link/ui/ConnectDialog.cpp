@@ -7,6 +7,8 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,7 +73,8 @@ QString moduleButtonText(const ModuleEntry& m) {
 } // namespace
 
 ConnectDialog::ConnectDialog(Connector& connector, const QStringList& portEntries, QWidget* parent)
-    : QDialog(parent), connector_(connector) {
+    : QDialog(parent), connector_(connector),
+      addressing_(connector.state(), connector.prompter(), connector.host()) {
     setObjectName(QStringLiteral("dialog138"));
     setWindowTitle(text(0));
     const ConnectionSettings& s = connector_.state().settings;
@@ -97,6 +100,7 @@ ConnectDialog::ConnectDialog(Connector& connector, const QStringList& portEntrie
 
     grid->addWidget(new QLabel(text(kModuleList), this), 7, 0);
     moduleList_ = named(new QComboBox(this), kModuleList);
+    moduleList_->setMinimumContentsLength(17); // a whole MAC text
     grid->addWidget(moduleList_, 7, 1);
     // The address assignment of the module search hangs on these two buttons.
     ipSettings_ = named(new QPushButton(this), kIpSettings);
@@ -135,6 +139,8 @@ ConnectDialog::ConnectDialog(Connector& connector, const QStringList& portEntrie
                      &ConnectDialog::onPortTextChanged);
     QObject::connect(moduleList_, &QComboBox::currentIndexChanged, this,
                      &ConnectDialog::showModuleChoice);
+    QObject::connect(ipSettings_, &QPushButton::clicked, this, &ConnectDialog::onIpSettings);
+    QObject::connect(otherModule_, &QPushButton::clicked, this, &ConnectDialog::onOtherModule);
 }
 
 QWidget* ConnectDialog::control(int id) const {
@@ -176,9 +182,7 @@ void ConnectDialog::showPortChoice() {
         if (tcpShown_)
             return;
         tcpShown_ = true;
-        // No module search yet: the list stays empty and "TCPIP" reaches the module address
-        // of the settings.
-        showModules({});
+        searchModules();
         return;
     }
     tcpShown_ = false;
@@ -186,6 +190,14 @@ void ConnectDialog::showPortChoice() {
     ipSettings_->setEnabled(false);
     moduleList_->setEnabled(false);
     otherModule_->setEnabled(true);
+}
+
+void ConnectDialog::searchModules() {
+    std::vector<ModuleEntry> found = modules_;
+    setCursor(Qt::WaitCursor);
+    addressing_.search(found);
+    unsetCursor();
+    showModules(std::move(found));
 }
 
 void ConnectDialog::showModules(std::vector<ModuleEntry> modules) {
@@ -197,7 +209,11 @@ void ConnectDialog::showModules(std::vector<ModuleEntry> modules) {
         moduleList_->addItem(QString::fromStdString(m.mac));
     QString last;
     if (const auto file = readModuleFile(state.programFolder, state.tempFolder)) {
+        std::vector<ModuleEntry> given = modules_;
         nameModules(modules_, *file);
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (!given[i].name.empty())
+                modules_[i].name = given[i].name;
         last = file->lastMac;
     }
     const int remembered = moduleList_->findText(last);
@@ -251,6 +267,124 @@ void ConnectDialog::onConnect() {
 void ConnectDialog::onDisconnect() {
     connector_.disconnect();
     updateControls();
+}
+
+void ConnectDialog::selectModule(int index) {
+    // The list shows the modules of the last search; the button the chosen one.
+    moduleList_->blockSignals(true);
+    moduleList_->clear();
+    for (const ModuleEntry& m : modules_)
+        moduleList_->addItem(QString::fromStdString(m.mac));
+    moduleList_->setCurrentIndex(modules_.empty() ? -1 : std::max(index, 0));
+    moduleList_->blockSignals(false);
+    const bool any = !modules_.empty();
+    moduleList_->setEnabled(any);
+    ipSettings_->setEnabled(any);
+    showModuleChoice();
+}
+
+void ConnectDialog::onIpSettings() {
+    int selected = -1;
+    for (std::size_t i = 0; i < modules_.size(); ++i)
+        if (QString::fromStdString(modules_[i].mac) == moduleList_->currentText())
+            selected = static_cast<int>(i);
+    if (selected < 0)
+        return;
+    const ModuleEntry& m = modules_[static_cast<std::size_t>(selected)];
+    ModuleIpDialog d(QString::fromStdString(m.ip), QString::fromStdString(m.name),
+                     connector_.prompter(), this);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    addressing_.changeAddress(modules_, selected, d.ipEdit()->text(), d.nameEdit()->text());
+    selectModule(selected);
+}
+
+void ConnectDialog::onOtherModule() {
+    AssignIpDialog d(connector_.prompter(), this);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    int selected = moduleList_->currentIndex();
+    if (addressing_.assignAddress(modules_, selected, d.macEdit()->text(), d.ipEdit()->text()))
+        selectModule(selected);
+}
+
+namespace {
+
+QDialogButtonBox* okCancel(QDialog* d, int dialogId) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    const ResourceLibrary& r = ResourceLibrary::instance();
+    buttons->button(QDialogButtonBox::Ok)->setText(r.dialogText(dialogId, 1));
+    buttons->button(QDialogButtonBox::Cancel)->setText(r.dialogText(dialogId, 2));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    return buttons;
+}
+
+QString dialogLabel(int dialogId, int control) {
+    return ResourceLibrary::instance().dialogText(dialogId, static_cast<unsigned>(control));
+}
+
+constexpr int kIpControl = 1221;
+constexpr int kNameControl = 1223;
+constexpr int kMacControl = 1318;
+constexpr int kMacHint = 1319;
+constexpr int kMaxMacText = 17;
+
+} // namespace
+
+ModuleIpDialog::ModuleIpDialog(const QString& ip, const QString& name, Prompter& prompter,
+                               QWidget* parent)
+    : QDialog(parent), prompter_(prompter) {
+    setObjectName(QStringLiteral("dialog%1").arg(ids::DialogModuleIp));
+    setWindowTitle(dialogLabel(ids::DialogModuleIp, 0));
+    auto* form = new QFormLayout;
+    ip_ = named(new QLineEdit(ip, this), kIpControl);
+    name_ = named(new QLineEdit(name, this), kNameControl);
+    name_->setMaxLength(static_cast<int>(kMaxDeviceName));
+    form->addRow(dialogLabel(ids::DialogModuleIp, kIpControl), ip_);
+    form->addRow(dialogLabel(ids::DialogModuleIp, kNameControl), name_);
+    auto* buttons = okCancel(this, ids::DialogModuleIp);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &ModuleIpDialog::onOk);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void ModuleIpDialog::onOk() {
+    for (const int id : {checkModuleIp(ip_->text()), checkDeviceName(name_->text())}) {
+        if (id) {
+            prompter_.message(id);
+            return;
+        }
+    }
+    accept();
+}
+
+AssignIpDialog::AssignIpDialog(Prompter& prompter, QWidget* parent)
+    : QDialog(parent), prompter_(prompter) {
+    setObjectName(QStringLiteral("dialog%1").arg(ids::DialogAssignIp));
+    setWindowTitle(dialogLabel(ids::DialogAssignIp, 0));
+    auto* form = new QFormLayout;
+    mac_ = named(new QLineEdit(this), kMacControl);
+    mac_->setMaxLength(kMaxMacText);
+    ip_ = named(new QLineEdit(this), kIpControl);
+    form->addRow(dialogLabel(ids::DialogAssignIp, kMacControl), mac_);
+    form->addRow(QString(), new QLabel(dialogLabel(ids::DialogAssignIp, kMacHint), this));
+    form->addRow(dialogLabel(ids::DialogAssignIp, kIpControl), ip_);
+    auto* buttons = okCancel(this, ids::DialogAssignIp);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &AssignIpDialog::onOk);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void AssignIpDialog::onOk() {
+    for (const int id : {checkModuleMac(mac_->text()), checkModuleIp(ip_->text())}) {
+        if (id) {
+            prompter_.message(id);
+            return;
+        }
+    }
+    accept();
 }
 
 bool connectCommand(Connector& connector, QWidget* parent) {
