@@ -28,7 +28,8 @@ grep -q '^ Depends: .*libqt6core6' "$scratch/info" ||
 grep -q '^ Depends: .*qt6-qpa-plugins' "$scratch/info"
 dpkg-deb -c "$deb" >"$scratch/contents"
 for f in ./usr/bin/KVD-Manager ./usr/bin/kvd ./usr/bin/kvd-drive-sim \
-    ./usr/lib/kvd-manager/libKVD_ResDll.so "./usr/share/kvd-manager/KVD PARAM.DAT" \
+    ./usr/bin/Kilnet ./usr/lib/kvd-manager/libKVD_ResDll.so "./usr/share/kvd-manager/KVD PARAM.DAT" \
+    "./usr/share/kvd-manager/KVD Parameter.xlsx" "./usr/share/kvd-manager/KVD GraphData.xlsx" \
     "./usr/share/kvd-manager/KVD help.html" ./usr/share/applications/kvd-manager.desktop \
     ./usr/share/mime/packages/kvd-manager.xml \
     ./usr/share/icons/hicolor/48x48/apps/kvd-manager.png \

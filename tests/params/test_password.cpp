@@ -117,7 +117,7 @@ TEST_F(PasswordTest, SetWritesTwiceThenWritesAreRefused) {
     PageContext pc{state, project(), prompter, stations, [](int) {}};
     EXPECT_FALSE(prepareTransmit(pc));
     RowCache cache;
-    EXPECT_EQ(writeRow(pc, allPages().front(), 0, RowInput{std::string("0"), [] {}}, cache),
+    EXPECT_EQ(writeRow(pc, allPages().front(), 0, RowInput{std::string("0"), [] {}, {}}, cache),
               RowWriteResult::Stopped);
     EXPECT_EQ(prompter.messageIds(),
               (std::vector<int>{ids::StationHasPassword, ids::StationHasPassword,
