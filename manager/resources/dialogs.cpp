@@ -140,6 +140,8 @@ constexpr KvdDialogText kKeyPad[] = {
     {1201, "Hz"},
     {1202, "COMM. SEQ (00-02)"},
     {1203, "COMM. REF (00-05)"},
+};
+
 // The graph window and its two dialogs. Statics without an id of their own use 1200 and up.
 constexpr KvdDialogText kGraph[] = {
     {0, "Graph"},
@@ -193,6 +195,8 @@ constexpr KvdDialogText kExportFormat[] = {
     {1, "OK"}, // IDOK
     {1072, "Excel Format"},
     {1059, "CSV Format"},
+};
+
 // The parameter password: set, input (to remove it) and change; the edits hold their labels.
 constexpr KvdDialogText kPasswordSet[] = {
     {0, "Password Set"},

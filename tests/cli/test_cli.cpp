@@ -977,6 +977,8 @@ TEST_F(Cli, RecordThenPlot) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(kvd(c.args).status, c.status) << c.args.join(u' ').toStdString();
+}
+
 namespace {
 
 class CliPassword : public Cli {
