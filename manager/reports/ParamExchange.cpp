@@ -43,8 +43,8 @@ QString messageLineText(const std::string& line) {
 bool acceptableValue(const ParamItem& item, const std::string& value, int modelCode) {
     if (value == item.editValue)
         return true;
-    const ParamSpec* spec = findSpec(labelCode(item.label));
-    return !spec || inRange(*spec, value, modelCode);
+    const ParamSpec* param = findSpec(labelCode(item.label));
+    return !param || inRange(*param, value, modelCode);
 }
 
 bool hasExtension(const QString& path, std::initializer_list<const char*> extensions) {

@@ -160,16 +160,16 @@ bool DBusService::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     if (!msg.interface().isEmpty() && msg.interface() != kInterface)
         return false;
     const QString member = msg.member();
-    const MethodSpec* spec = nullptr;
+    const MethodSpec* method = nullptr;
     for (const MethodSpec& m : kMethods)
         if (member == m.name)
-            spec = &m;
-    if (spec == nullptr)
+            method = &m;
+    if (method == nullptr)
         return false;
-    if (msg.signature() != spec->in) {
+    if (msg.signature() != method->in) {
         connection.send(msg.createErrorReply(
             QDBusError::InvalidArgs,
-            QString("%1 takes (%2), not (%3)").arg(member, spec->in, msg.signature())));
+            QString("%1 takes (%2), not (%3)").arg(member, method->in, msg.signature())));
         return true;
     }
 

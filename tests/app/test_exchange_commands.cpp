@@ -118,9 +118,9 @@ TEST_F(ExchangeCommandsTest, CompareWindowIsMadeOnceAndFilledByEveryComparison) 
 
 TEST_F(ExchangeCommandsTest, CompareWithReadValuesReadsTheStationFirst) {
     goOnline();
-    const ParamSpec* spec = findSpec("00-05");
+    const ParamSpec* param = findSpec("00-05");
     const std::string driveValue = otherValue("00-05");
-    ASSERT_TRUE(line->station(1).setRegister(spec->reg, *parseText(*spec, driveValue)));
+    ASSERT_TRUE(line->station(1).setRegister(param->reg, *parseText(*param, driveValue)));
     const std::string edit = item("00-05").editValue;
     nextMode = CompareMode::EditRead;
     frame->runCommand(ids::CmdCompare);

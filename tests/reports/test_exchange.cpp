@@ -196,9 +196,9 @@ TEST_F(ExchangeTest, SavedTextHasGroupLinesThenTabbedItemsWithCrLf) {
 TEST_F(ExchangeTest, ModeOneRightAfterAReadListsDriveValuesApartFromTheFactorySetting) {
     startLine();
     // The drive holds another value of 00-05 than the factory setting.
-    const kvd::ParamSpec* spec = kvd::findSpec("00-05");
+    const kvd::ParamSpec* param = kvd::findSpec("00-05");
     const std::string driveValue = otherValue("00-05");
-    ASSERT_TRUE(station().setRegister(spec->reg, *kvd::parseText(*spec, driveValue)));
+    ASSERT_TRUE(station().setRegister(param->reg, *kvd::parseText(*param, driveValue)));
     const auto before = snapshot();
 
     ASSERT_TRUE(kvd::readForCompare(state, params(), prompter, 1));
