@@ -6,7 +6,7 @@ kvd_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libmodbus-dev libsqlite3-dev sqlite3 libminizip-dev zlib1g-dev
-    libxlsxwriter-dev liborcus-dev
+    libxlsxwriter-dev liborcus-dev libfreexl-dev python3-xlwt
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth
     dpkg-dev desktop-file-utils shared-mime-info

@@ -239,7 +239,7 @@ GraphImportResult importGraphWorkbook(OscillographModel& model, const QString& p
         break;
     case Workbook::OpenResult::UnknownFormat:
         if (hasExtension(path, {"xls"})) {
-            prompter.message(ids::SetupExcelDriver); // the old binary format: no reader here
+            prompter.message(ids::SetupExcelDriver); // named .xls, but no workbook at all
             return GraphImportResult::Failed;
         }
         return fail(book.errorText());

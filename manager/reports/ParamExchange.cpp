@@ -219,7 +219,7 @@ ImportResult importWorkbook(ProjectParams& params, int modelCode, const QString&
         break;
     case Workbook::OpenResult::UnknownFormat:
         if (hasExtension(path, {"xls"})) {
-            // The old binary format: no reader for it here.
+            // Named .xls but no workbook of any kind: what a missing driver looked like.
             prompter.message(ids::SetupExcelDriver);
             return ImportResult::Failed;
         }

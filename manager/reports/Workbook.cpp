@@ -13,6 +13,8 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <xlsxwriter.h>
 
+#include <freexl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -308,6 +310,95 @@ private:
 
 constexpr size_t kMaxSheets = 256;
 
+// The legacy binary workbook (.xls, BIFF in an OLE2 compound file), read through FreeXL. It
+// knows no defined names, so such a workbook's tables come from the used ranges of its sheets.
+// Cells become texts, numbers as the other readers give them ("50", "12.5").
+constexpr unsigned char kOle2Signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+bool isOle2(const QByteArray& data) {
+    return data.size() >= static_cast<qsizetype>(sizeof kOle2Signature) &&
+           std::equal(std::begin(kOle2Signature), std::end(kOle2Signature),
+                      reinterpret_cast<const unsigned char*>(data.constData()));
+}
+
+class LegacyWorkbook {
+public:
+    ~LegacyWorkbook() {
+        if (handle_)
+            freexl_close(handle_);
+    }
+
+    // The sheets of the file; false with `error` set when it cannot be read.
+    bool read(const QString& path, std::vector<WorkbookSheet>& sheets, std::string& error) {
+        const QByteArray name = QFile::encodeName(path);
+        if (freexl_open(name.constData(), &handle_) != FREEXL_OK) {
+            handle_ = nullptr;
+            error = "The workbook cannot be read (not a workbook of the old binary format).";
+            return false;
+        }
+        unsigned int info = 0;
+        if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+            info == FREEXL_BIFF_OBFUSCATED) {
+            error = "The workbook is protected by a password.";
+            return false;
+        }
+        unsigned int count = 0;
+        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+            error = "The workbook's sheets cannot be read.";
+            return false;
+        }
+        for (unsigned int index = 0; index < count && index < kMaxSheets; ++index) {
+            const auto sheetIndex = static_cast<unsigned short>(index);
+            const char* sheetName = nullptr;
+            unsigned int rows = 0;
+            unsigned short columns = 0;
+            if (freexl_get_worksheet_name(handle_, sheetIndex, &sheetName) != FREEXL_OK ||
+                freexl_select_active_worksheet(handle_, sheetIndex) != FREEXL_OK ||
+                freexl_worksheet_dimensions(handle_, &rows, &columns) != FREEXL_OK) {
+                error = "The sheet " + std::to_string(index + 1) + " cannot be read.";
+                return false;
+            }
+            WorkbookSheet sheet;
+            sheet.name = sheetName ? sheetName : "";
+            const unsigned int lastRow = std::min<unsigned int>(rows, kMaxRows);
+            const int lastColumn = std::min<int>(columns, kMaxColumns);
+            for (unsigned int r = 0; r < lastRow; ++r) {
+                for (int c = 0; c < lastColumn; ++c) {
+                    FreeXL_CellValue cell{};
+                    if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &cell) !=
+                        FREEXL_OK)
+                        continue;
+                    std::string text = cellText(cell);
+                    if (!text.empty())
+                        sheet.cells[{static_cast<int>(r), c}] = std::move(text);
+                }
+            }
+            sheets.push_back(std::move(sheet));
+        }
+        return true;
+    }
+
+private:
+    static std::string cellText(const FreeXL_CellValue& cell) {
+        switch (cell.type) {
+        case FREEXL_CELL_INT:
+            return std::to_string(cell.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return numberText(cell.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return cell.value.text_value ? cell.value.text_value : "";
+        default:
+            return {};
+        }
+    }
+
+    const void* handle_ = nullptr;
+};
+
 } // namespace
 
 std::optional<CellRange> parseRangeReference(const std::string& reference) {
@@ -391,6 +482,13 @@ Workbook::OpenResult Workbook::open(const QString& path) {
 
     std::vector<WorkbookSheet> sheets;
     sheets.reserve(kMaxSheets);
+    if (isOle2(data)) {
+        LegacyWorkbook legacy;
+        if (!legacy.read(path, sheets, error_))
+            return OpenResult::Damaged;
+        sheets_ = std::move(sheets);
+        return OpenResult::Ok;
+    }
     Collector collector(sheets);
     std::unique_ptr<orcus::iface::import_filter> filter;
     try {

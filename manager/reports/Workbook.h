@@ -1,8 +1,9 @@
 // Workbooks (.xlsx) for exchanging values with spreadsheet programs. Reading goes through
-// liborcus, writing through libxlsxwriter. libxlsxwriter cannot change an existing file, so a
-// template is read into memory (sheets, cell texts, named ranges, column widths), changed
-// there and written out as a new workbook. Cells are texts throughout: what the program
-// exchanges are value texts in their display format, and a number cell would lose "50.00".
+// liborcus (and FreeXL for the old binary .xls), writing through libxlsxwriter. libxlsxwriter
+// cannot change an existing file, so a template is read into memory (sheets, cell texts, named
+// ranges, column widths), changed there and written out as a new workbook. Cells are texts
+// throughout: what the program exchanges are value texts in their display format, and a number cell
+// would lose "50.00".
 #pragma once
 
 #include <QString>
@@ -49,12 +50,13 @@ public:
     enum class OpenResult {
         Ok,
         NotFound,      // no such file, or it cannot be read
-        UnknownFormat, // not a workbook this layer can read (legacy .xls, text, ...)
+        UnknownFormat, // not a workbook this layer can read (text, a picture, ...)
         Damaged,       // a workbook format, but its content could not be read
     };
 
     // Reads a workbook file (xlsx, and what else liborcus reads: ods, gnumeric, Excel 2003
-    // XML). On failure the workbook is left empty and errorText() says why.
+    // XML; and the old binary xls, whose defined names are not read: its tables are the used
+    // ranges). On failure the workbook is left empty and errorText() says why.
     OpenResult open(const QString& path);
     const std::string& errorText() const { return error_; }
 

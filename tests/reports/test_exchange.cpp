@@ -6,9 +6,13 @@
 #include "reports/CsvText.h"
 #include "reports/ParamExchange.h"
 #include "reports/Workbook.h"
+#include "support/LegacyXls.h"
 #include "support/TransferTestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 #include <orcus/dom_tree.hpp>
@@ -477,6 +481,63 @@ TEST_F(ExchangeTest, WorkbookRowsSetOnlyTheParametersTheyReach) {
     prompter.clear();
     EXPECT_EQ(kvd::importParameters(params(), state.driveModelCode, file, prompter),
               ImportResult::Done);
+    EXPECT_EQ(changedEdits(before, snapshot()), (Strings{"00-01", "00-02"}));
+    EXPECT_EQ(item("00-01").editValue, v0);
+    EXPECT_EQ(item("00-02").editValue, v1);
+}
+
+// An old binary workbook (.xls) from another program: its sheets start with the header row
+// (the format's defined names are not read, so a table is a sheet's used range). One whose
+// sheets keep the title row above the header has no table there and changes nothing.
+TEST_F(ExchangeTest, LegacyXlsWorkbookImportsFromItsSheetTables) {
+    auto book = kvd::parameterWorkbook(params(), makeTemplate(), prompter);
+    ASSERT_TRUE(book);
+    const std::string v0 = otherValue("00-01");
+    const std::string v1 = otherValue("00-02");
+    auto describe = [&](int firstRow) {
+        QJsonObject sheets;
+        for (const std::string& sheet : book->sheetNames()) {
+            QJsonArray rows;
+            for (int r = firstRow; r < 120; ++r) {
+                QJsonArray cells;
+                for (int c = 0; c < 3; ++c) {
+                    std::string text = book->text(sheet, r, c);
+                    if (sheet == "Group0" && r == 2 && c == 2)
+                        text = v0;
+                    if (sheet == "Group0" && r == 3 && c == 2) {
+                        cells.append(std::stoi(v1)); // a number cell, as a user types it
+                        continue;
+                    }
+                    cells.append(text.empty() ? QJsonValue() : QString::fromStdString(text));
+                }
+                rows.append(cells);
+            }
+            sheets.insert(QString::fromStdString(sheet), rows);
+        }
+        return QJsonDocument(sheets).toJson();
+    };
+    writeAll(path(QStringLiteral("tables.json")), describe(1).toStdString());
+    writeAll(path(QStringLiteral("titled.json")), describe(0).toStdString());
+    ASSERT_TRUE(kvdtest::makeLegacyXls(path(QStringLiteral("tables.json")),
+                                       path(QStringLiteral("tables.XLS"))));
+    ASSERT_TRUE(kvdtest::makeLegacyXls(path(QStringLiteral("titled.json")),
+                                       path(QStringLiteral("titled.xls"))));
+
+    auto before = snapshot();
+    prompter.clear();
+    EXPECT_EQ(kvd::importParameters(params(), state.driveModelCode,
+                                    path(QStringLiteral("titled.xls")), prompter),
+              ImportResult::Failed);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(
+        kvd::ResourceLibrary::instance().string(ids::DatabaseError)));
+    EXPECT_TRUE(changedEdits(before, snapshot()).empty());
+
+    prompter.clear();
+    EXPECT_EQ(kvd::importParameters(params(), state.driveModelCode,
+                                    path(QStringLiteral("tables.XLS")), prompter),
+              ImportResult::Done);
+    EXPECT_EQ(prompter.messageIds(), std::vector<int>{ids::ImportSuccess});
     EXPECT_EQ(changedEdits(before, snapshot()), (Strings{"00-01", "00-02"}));
     EXPECT_EQ(item("00-01").editValue, v0);
     EXPECT_EQ(item("00-02").editValue, v1);

@@ -1,11 +1,16 @@
 // Recorded curves to and from files: the CSV text, the round trips through CSV and the
 // workbook, and the damaged files an import meets.
 #include "reports/GraphExchange.h"
+#include "reports/Workbook.h"
 #include "resources/StringIds.h"
 #include "support/GuiTestApp.h"
+#include "support/LegacyXls.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,6 +101,39 @@ TEST_F(GraphExchangeTest, ExportThenImportGivesTheSameCurves) {
             csv ? std::vector<int>{} : std::vector<int>{ids::ExportSuccess, ids::ImportSuccess};
         EXPECT_EQ(prompter.messageIds(), expected) << name;
     }
+}
+
+// The exported workbook saved in the old binary format by another program imports the same.
+TEST_F(GraphExchangeTest, LegacyXlsCopyOfAnExportImportsTheSameCurves) {
+    const OscillographModel original = recorded();
+    const QString xlsx = dir.filePath("run.xlsx");
+    ASSERT_TRUE(exportGraphWorkbook(original, QStringLiteral(KVD_BIN_DIR "/") + kGraphTemplate,
+                                    xlsx, prompter));
+    Workbook book;
+    ASSERT_EQ(book.open(xlsx), Workbook::OpenResult::Ok);
+    QJsonObject sheets;
+    for (const WorkbookSheet& sheet : book.sheets()) {
+        QJsonArray rows;
+        if (const auto used = book.usedRange(sheet.name)) {
+            for (int r = 0; r <= used->lastRow; ++r) {
+                QJsonArray cells;
+                for (int c = 0; c <= used->lastColumn; ++c) {
+                    const std::string text = book.text(sheet.name, r, c);
+                    cells.append(text.empty() ? QJsonValue() : QString::fromStdString(text));
+                }
+                rows.append(cells);
+            }
+        }
+        sheets.insert(QString::fromStdString(sheet.name), rows);
+    }
+    write("run.json", QJsonDocument(sheets).toJson());
+    ASSERT_TRUE(kvdtest::makeLegacyXls(dir.filePath("run.json"), dir.filePath("run.xls")));
+
+    OscillographModel back;
+    prompter.clear();
+    EXPECT_EQ(importGraph(back, dir.filePath("run.xls"), prompter), GraphImportResult::Done)
+        << prompter.messages.front().text.toStdString();
+    expectSameRecording(original, back);
 }
 
 TEST_F(GraphExchangeTest, DamagedCsvFiles) {

@@ -1,6 +1,7 @@
 // The workbook layer and the CSV text helpers of the exchange files.
 #include "reports/CsvText.h"
 #include "reports/Workbook.h"
+#include "support/LegacyXls.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -180,8 +181,9 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefused) {
         {"empty.xlsx", QByteArray(), Workbook::OpenResult::UnknownFormat},
         {"text.xlsx", QByteArray("Code,Factory_Setting\r\n00-00,1\r\n"),
          Workbook::OpenResult::UnknownFormat},
+        // The old binary format's signature over nothing readable.
         {"legacy.xls", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'),
-         Workbook::OpenResult::UnknownFormat},
+         Workbook::OpenResult::Damaged},
         {"binary.xlsx", QByteArray(4096, '\xff'), Workbook::OpenResult::UnknownFormat},
     };
     for (const auto& c : cases) {
@@ -234,6 +236,30 @@ TEST_F(WorkbookTest, FormulaAndNumberCellsReadAsTexts) {
     auto table = read.table("Group0");
     ASSERT_TRUE(table);
     EXPECT_GE(table->records.size(), 2u);
+}
+
+// An old binary workbook made by another program: sheets, texts and numbers as texts, and its
+// tables from the used ranges (the format's defined names are not read).
+TEST_F(WorkbookTest, LegacyXlsReadsItsSheetsCellsAndTables) {
+    writeBytes(path("book.json"), R"({
+        "Group0": [["Code", "Factory_Setting", "Current_Value"],
+                   ["00-01 Überlast, 频率", "50.00", 50],
+                   [null, 12.5, 3]],
+        "GraphData": [[null, "Output Frequency"]]
+    })");
+    ASSERT_TRUE(kvdtest::makeLegacyXls(path("book.json"), path("book.xls")));
+
+    Workbook read;
+    ASSERT_EQ(read.open(path("book.xls")), Workbook::OpenResult::Ok) << read.errorText();
+    EXPECT_EQ(read.sheetNames(), (Strings{"Group0", "GraphData"}));
+    EXPECT_TRUE(read.names().empty());
+    auto table = read.table("Group0");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->header, (Strings{"Code", "Factory_Setting", "Current_Value"}));
+    ASSERT_EQ(table->records.size(), 2u);
+    EXPECT_EQ(table->records[0], (Strings{"00-01 Überlast, 频率", "50.00", "50"}));
+    EXPECT_EQ(table->records[1], (Strings{"", "12.5", "3"}));
+    EXPECT_EQ(read.text("GraphData", 0, 1), "Output Frequency");
 }
 
 TEST_F(WorkbookTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
