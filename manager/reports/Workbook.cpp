@@ -570,10 +570,12 @@ bool Workbook::save(const QString& path) {
             worksheet_set_column(ws, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
                                  width, nullptr);
         for (const auto& [cell, value] : sheet.cells) {
+            // A named copy: a lambda may not capture a structured binding with every compiler.
+            const std::pair<int, int> at = cell;
             bool header = std::any_of(names_.begin(), names_.end(), [&](const auto& entry) {
                 const CellRange& r = entry.second;
-                return r.sheet == sheet.name && r.firstRow == cell.first &&
-                       cell.second >= r.firstColumn && cell.second <= r.lastColumn;
+                return r.sheet == sheet.name && r.firstRow == at.first &&
+                       at.second >= r.firstColumn && at.second <= r.lastColumn;
             });
             lxw_error written = worksheet_write_string(ws, static_cast<lxw_row_t>(cell.first),
                                                        static_cast<lxw_col_t>(cell.second),
