@@ -69,6 +69,30 @@ PasswordResult writeNewPassword(AppState& state, Prompter& prompter, int station
     return PasswordResult::Done;
 }
 
+// Writes the present password once to unlock the drive, then reads the lock state again:
+// true when the drive took it. A reply with another function shows `wrongFunctionMessage`; a
+// drive still locked shows 61521 (the password was wrong).
+bool unlock(AppState& state, Prompter& prompter, int station, std::uint16_t value,
+            int wrongFunctionMessage) {
+    switch (writePassword(state, prompter, station, value)) {
+    case WriteOutcome::Ok:
+        break;
+    case WriteOutcome::LinkFailed:
+        return false;
+    case WriteOutcome::WrongFunction:
+        prompter.message(wrongFunctionMessage);
+        return false;
+    }
+    const auto stillLocked = checkPasswordState(state, prompter, station);
+    if (!stillLocked)
+        return false;
+    if (*stillLocked) {
+        prompter.message(ids::DisablePasswordError);
+        return false;
+    }
+    return true;
+}
+
 std::optional<int> chooseStation(AppState& state, StationChooser& stations) {
     return stations.chooseStation(ids::DialogStationSelect, state.stations);
 }
@@ -119,23 +143,10 @@ PasswordResult setPasswordCommand(AppState& state, Prompter& prompter, StationCh
     const auto change = input.changePassword();
     if (!change)
         return PasswordResult::Cancelled;
-    switch (writePassword(state, prompter, *station, passwordValue(change->oldPassword))) {
-    case WriteOutcome::Ok:
-        break;
-    case WriteOutcome::LinkFailed:
+    // A wrong old password leaves the drive locked: the new one must not reach it.
+    if (!unlock(state, prompter, *station, passwordValue(change->oldPassword),
+                ids::DisablePasswordError))
         return PasswordResult::Failed;
-    case WriteOutcome::WrongFunction:
-        prompter.message(ids::DisablePasswordError);
-        return PasswordResult::Failed;
-    }
-    const auto stillLocked = checkPasswordState(state, prompter, *station);
-    if (!stillLocked)
-        return PasswordResult::Failed;
-    if (*stillLocked) {
-        // The old password was wrong: the new one must not reach the drive.
-        prompter.message(ids::DisablePasswordError);
-        return PasswordResult::Failed;
-    }
     return writeNewPassword(state, prompter, *station, passwordValue(change->newPassword));
 }
 
@@ -154,23 +165,9 @@ PasswordResult removePasswordCommand(AppState& state, Prompter& prompter, Statio
     const auto password = input.currentPassword();
     if (!password)
         return PasswordResult::Cancelled;
-    switch (writePassword(state, prompter, *station, passwordValue(*password))) {
-    case WriteOutcome::Ok:
-        break;
-    case WriteOutcome::LinkFailed:
-        return PasswordResult::Failed;
-    case WriteOutcome::WrongFunction:
-        prompter.message(ids::SetPasswordFailure);
-        return PasswordResult::Failed;
-    }
-    const auto stillLocked = checkPasswordState(state, prompter, *station);
-    if (!stillLocked)
-        return PasswordResult::Failed;
-    if (*stillLocked) {
-        prompter.message(ids::DisablePasswordError);
-        return PasswordResult::Failed;
-    }
-    return PasswordResult::Done;
+    return unlock(state, prompter, *station, passwordValue(*password), ids::SetPasswordFailure)
+               ? PasswordResult::Done
+               : PasswordResult::Failed;
 }
 
 } // namespace kvd
