@@ -8,6 +8,7 @@
 #include "monitor/GraphSampler.h"
 #include "monitor/OscillographPainter.h"
 #include "reports/GraphExchange.h"
+#include "reports/Workbook.h"
 #include "resources/StringIds.h"
 
 #include <QFileInfo>
@@ -55,8 +56,7 @@ QString recordLine(const OscillographModel& m, std::size_t i) {
 }
 
 bool isWorkbookName(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+    return hasExtension(path, {"xlsx"});
 }
 
 } // namespace
@@ -92,8 +92,7 @@ int runRecord(Context& c) {
         c.prompter.message(ids::FileLostSetupAgain);
         return ExitFailed;
     }
-    if (!output.isEmpty() && !isWorkbookName(output) &&
-        QFileInfo(output).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
+    if (!output.isEmpty() && !hasExtension(output, {"csv", "xlsx"}))
         return c.usage(QStringLiteral("-o needs a .csv or .xlsx file name"));
 
     LineOptions line;

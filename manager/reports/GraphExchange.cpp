@@ -81,14 +81,6 @@ bool readHeader(const std::vector<std::string>& fields, std::array<QString, kCur
     return true;
 }
 
-bool hasExtension(const QString& path, std::initializer_list<const char*> extensions) {
-    const QString suffix = QFileInfo(path).suffix();
-    for (const char* e : extensions)
-        if (suffix.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 std::size_t graphRecordCount(const OscillographModel& model) {

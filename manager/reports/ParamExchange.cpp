@@ -47,14 +47,6 @@ bool acceptableValue(const ParamItem& item, const std::string& value, int modelC
     return !param || inRange(*param, value, modelCode);
 }
 
-bool hasExtension(const QString& path, std::initializer_list<const char*> extensions) {
-    const QString suffix = QFileInfo(path).suffix();
-    for (const char* e : extensions)
-        if (suffix.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 std::string groupSheetName(int position) {

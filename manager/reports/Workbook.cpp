@@ -463,6 +463,14 @@ std::optional<int> SheetTable::column(const std::string& name) const {
     return std::nullopt;
 }
 
+bool hasExtension(const QString& path, std::initializer_list<const char*> extensions) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const char* e : extensions)
+        if (suffix.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 Workbook::OpenResult Workbook::open(const QString& path) {
     sheets_.clear();
     names_.clear();

@@ -8,12 +8,17 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kvd {
+
+// Whether the file's extension is one of `extensions` ("csv", "xlsx"), in any letter case: the
+// exchanges choose the format by it.
+bool hasExtension(const QString& path, std::initializer_list<const char*> extensions);
 
 // A rectangle of cells, rows and columns counted from 0.
 struct CellRange {

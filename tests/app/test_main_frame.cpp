@@ -667,15 +667,16 @@ TEST_F(MainFrameTest, ProgressWindowSitsInTheLowerThirdAndFollowsTheTransfer) {
     EXPECT_FALSE(w->isVisible());
 }
 
-// Status and Control open the status monitor and the control panel modally.
-TEST_F(MainFrameTest, StatusAndControlOpenTheirWindowsModally) {
+// Status, Control and KeyPad open the status monitor, the control panel and the keypad modally.
+TEST_F(MainFrameTest, StatusControlAndKeyPadOpenTheirWindowsModally) {
     CMainFrame frame(state, recent, &prompter);
     frame.show();
     frame.newOnlineProject();
     state.connected = true;
     frame.updateCommandStates();
     for (const auto& [command, dialog] :
-         {std::pair{ids::CmdStatus, "dialog189"}, std::pair{ids::CmdControl, "dialog171"}}) {
+         {std::pair{ids::CmdStatus, "dialog189"}, std::pair{ids::CmdControl, "dialog171"},
+          std::pair{ids::CmdKeyPad, "dialog146"}}) {
         QString opened;
         QTimer answer; // closes the window from inside its event loop
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -689,28 +690,6 @@ TEST_F(MainFrameTest, StatusAndControlOpenTheirWindowsModally) {
         answer.stop();
         EXPECT_EQ(opened, QLatin1String(dialog));
     }
-    state.connected = false;
-}
-
-// KeyPad opens the keypad window modally.
-TEST_F(MainFrameTest, KeyPadOpensItsWindowModally) {
-    CMainFrame frame(state, recent, &prompter);
-    frame.show();
-    frame.newOnlineProject();
-    state.connected = true;
-    frame.updateCommandStates();
-    QString opened;
-    QTimer answer; // closes the window from inside its event loop
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            opened = d->objectName();
-            d->reject();
-        }
-    });
-    answer.start(10);
-    frame.action(ids::CmdKeyPad)->trigger();
-    answer.stop();
-    EXPECT_EQ(opened, QLatin1String("dialog146"));
     state.connected = false;
 }
 
